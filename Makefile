@@ -1,0 +1,50 @@
+# The two commands of the README: `make demo` and `make test`. Both install what the build needs first.
+
+NPROC := $(shell nproc 2>/dev/null || echo 2)
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+DEMO_WAV := build/demo/cinderpeak-demo.wav
+ARTEFACTS = $(RELEASE_DIR)/Cinderpeak_artefacts/Release
+VST3_DIR ?= $(HOME)/.vst3
+LV2_DIR ?= $(HOME)/.lv2
+
+.PHONY: all deps release demo install test bench clean
+
+all: release
+
+deps:
+	@bash tools/install-deps.sh
+
+release: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DCINDERPEAK_BUILD_BENCHMARKS=ON
+	cmake --build $(RELEASE_DIR) --parallel $(NPROC)
+
+demo: release
+	@mkdir -p $(dir $(DEMO_WAV))
+	$(RELEASE_DIR)/tools/cinderpeak-render $(DEMO_WAV)
+	@$(MAKE) --no-print-directory install
+	@echo
+	@echo "Demo render:  $(abspath $(DEMO_WAV))"
+	@echo "VST3 bundle:  $(VST3_DIR)/Cinderpeak.vst3"
+	@echo "LV2 bundle:   $(LV2_DIR)/Cinderpeak.lv2"
+	@echo "Standalone:   $(abspath $(ARTEFACTS)/Standalone/Cinderpeak)"
+	@echo "Renderer:     $(abspath $(RELEASE_DIR)/tools/cinderpeak-render)"
+
+install:
+	@mkdir -p $(VST3_DIR) $(LV2_DIR)
+	rm -rf $(VST3_DIR)/Cinderpeak.vst3 $(LV2_DIR)/Cinderpeak.lv2
+	cp -R $(ARTEFACTS)/VST3/Cinderpeak.vst3 $(VST3_DIR)/
+	cp -R $(ARTEFACTS)/LV2/Cinderpeak.lv2 $(LV2_DIR)/
+
+# The test build keeps JUCE's assertions (no NDEBUG) at -O1, which keeps the suite quick.
+test: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DCMAKE_C_FLAGS_DEBUG=-O1 \
+		-DCINDERPEAK_BUILD_TESTS=ON -DCINDERPEAK_BUILD_BENCHMARKS=ON
+	cmake --build $(TEST_DIR) --parallel $(NPROC)
+	ctest --test-dir $(TEST_DIR) --output-on-failure --parallel $(NPROC)
+
+bench: release
+	$(RELEASE_DIR)/bench/cinderpeak_bench
+
+clean:
+	rm -rf build

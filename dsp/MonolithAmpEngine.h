@@ -1,0 +1,75 @@
+#pragma once
+
+#include "dsp/AmpEngine.h"
+#include "dsp/wdf/WdfRcHighPass.h"
+
+#include <array>
+
+namespace amp_dsp
+{
+// The Monolith high-gain amplifier. Per channel the signal runs, in order, through three triode
+// stages, the passive tone stack, the power stage and the output high-pass; this frame holds the
+// parameter smoothing, the per-sample loop and the output high-pass, and each circuit takes its place
+// in Channel and in processSample as it is added.
+class MonolithAmpEngine final : public AmpEngine
+{
+public:
+    enum ParameterIndex
+    {
+        gain = 0,
+        bass,
+        middle,
+        treble,
+        hfDrive,
+        master,
+        masterBypass,
+        numParameters
+    };
+
+    // Value of each parameter before the processor sends its first one.
+    static constexpr std::array<float, numParameters> initialValues = {0.65f, 0.55f, 0.6f, 0.58f,
+                                                                       0.5f,  0.6f,  0.0f};
+    // Length of each parameter's linear glide.
+    static constexpr std::array<double, numParameters> rampSeconds = {0.015, 0.02,  0.02, 0.02,
+                                                                      0.015, 0.015, 0.015};
+    // The output high-pass keeps the power stage's DC and subsonics out of the cabinet.
+    static constexpr double outputHighPassHz = 12.0;
+    static constexpr double outputHighPassResistance = 100.0e3;
+
+    MonolithAmpEngine();
+
+    void prepare(const juce::dsp::ProcessSpec& spec) override;
+    void reset() override;
+    void setParameter(int index, float value) override;
+    void process(juce::dsp::AudioBlock<float>& block) override;
+    float getSagLevel() const override;
+    const char* getDescription() const override;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    float getStoredParameter(int index) const noexcept { return parameters[(size_t)index]; }
+    const juce::SmoothedValue<float>& getSmoother(int index) const noexcept
+    {
+        return smoothers[(size_t)index];
+    }
+
+    struct Channel
+    {
+        wdf::WdfRcHighPass outputHighPass{22.0e-9, 1.0e6};
+
+        void prepare(double rate);
+        void reset() noexcept;
+        double process(double x) noexcept;
+    };
+
+    const Channel& getChannel(int index) const noexcept { return channels[(size_t)index]; }
+
+private:
+    // The smoother's target for a stored value: the bypass switch glides between 0 and 1 only.
+    static float smootherTarget(int index, float value) noexcept;
+
+    double sampleRate = 48000.0;
+    std::array<Channel, 2> channels;
+    std::array<float, numParameters> parameters = initialValues;
+    std::array<juce::SmoothedValue<float>, numParameters> smoothers;
+};
+} // namespace amp_dsp

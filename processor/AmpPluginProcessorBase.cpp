@@ -1,0 +1,229 @@
+#include "processor/AmpPluginProcessorBase.h"
+
+#include "dsp/StockCabinet.h"
+#include "processor/ParameterIDs.h"
+
+#include <array>
+
+namespace amp_ui
+{
+namespace
+{
+using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+
+// Parameters whose changes are dispatched as they happen rather than read once per block.
+constexpr std::array<const char*, 4> listenedParameters = {ParameterIDs::irAStock, ParameterIDs::irBStock,
+                                                           ParameterIDs::osFactor, ParameterIDs::osMode};
+
+juce::ParameterID makeID(const char* id)
+{
+    return juce::ParameterID{id, ParameterIDs::versionHint};
+}
+
+juce::AudioParameterFloatAttributes withLabel(const char* label)
+{
+    return juce::AudioParameterFloatAttributes().withLabel(label);
+}
+
+juce::NormalisableRange<float> rangeWithCentre(float start, float end, float interval, float centre)
+{
+    juce::NormalisableRange<float> range{start, end, interval};
+    range.setSkewForCentre(centre);
+    return range;
+}
+
+void addFloat(Layout& layout, const char* id, const char* name, juce::NormalisableRange<float> range,
+              float defaultValue, juce::AudioParameterFloatAttributes attributes = {})
+{
+    layout.add(
+        std::make_unique<juce::AudioParameterFloat>(makeID(id), name, range, defaultValue, attributes));
+}
+
+void addChoice(Layout& layout, const char* id, const char* name, const juce::StringArray& choices,
+               int defaultIndex)
+{
+    layout.add(std::make_unique<juce::AudioParameterChoice>(makeID(id), name, choices, defaultIndex));
+}
+
+void addSwitch(Layout& layout, const char* id, const char* name)
+{
+    layout.add(std::make_unique<juce::AudioParameterBool>(makeID(id), name, false));
+}
+
+bool isMonoOrStereo(const juce::AudioChannelSet& set)
+{
+    return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
+} // namespace
+
+AmpPluginProcessorBase::AmpPluginProcessorBase(const juce::String& name, Layout layout,
+                                               std::unique_ptr<amp_dsp::AmpEngine> engine)
+    : juce::AudioProcessor(makeBusesProperties()),
+      valueTreeState(*this, nullptr, stateType, std::move(layout)), chain(std::move(engine)),
+      pluginName(name), aliveFlag(std::make_shared<std::atomic<bool>>(true))
+{
+    inputGain = valueTreeState.getRawParameterValue(ParameterIDs::inputGain);
+    gateThreshold = valueTreeState.getRawParameterValue(ParameterIDs::gateThreshold);
+    osFactor = valueTreeState.getRawParameterValue(ParameterIDs::osFactor);
+    osMode = valueTreeState.getRawParameterValue(ParameterIDs::osMode);
+    cabBypass = valueTreeState.getRawParameterValue(ParameterIDs::cabBypass);
+    irBlend = valueTreeState.getRawParameterValue(ParameterIDs::irBlend);
+    irPhaseInvert = valueTreeState.getRawParameterValue(ParameterIDs::irPhaseInvert);
+    irAStock = valueTreeState.getRawParameterValue(ParameterIDs::irAStock);
+    irBStock = valueTreeState.getRawParameterValue(ParameterIDs::irBStock);
+    postHpf = valueTreeState.getRawParameterValue(ParameterIDs::postHpf);
+    postLpf = valueTreeState.getRawParameterValue(ParameterIDs::postLpf);
+    outputLevel = valueTreeState.getRawParameterValue(ParameterIDs::outputLevel);
+
+    for (const auto* id : listenedParameters)
+        valueTreeState.addParameterListener(id, this);
+}
+
+AmpPluginProcessorBase::~AmpPluginProcessorBase()
+{
+    // Tasks already posted to the message thread hold a copy of the flag and do nothing once it drops.
+    aliveFlag->store(false);
+
+    for (const auto* id : listenedParameters)
+        valueTreeState.removeParameterListener(id, this);
+
+    aliveFlag.reset();
+}
+
+juce::AudioProcessor::BusesProperties AmpPluginProcessorBase::makeBusesProperties()
+{
+    return BusesProperties()
+        .withInput("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+void AmpPluginProcessorBase::addCommonParameters(Layout& layout)
+{
+    namespace id = ParameterIDs;
+    juce::StringArray stockCabinets;
+    for (const auto* cabinet : amp_dsp::stockCabinetNames)
+        stockCabinets.add(cabinet);
+
+    addFloat(layout, id::inputGain, "Input Gain", {-24.0f, 24.0f, 0.1f}, 0.0f, withLabel("dB"));
+    addFloat(layout, id::gateThreshold, "Noise Gate", {-80.0f, -20.0f, 0.5f}, -80.0f, withLabel("dB"));
+    addChoice(layout, id::osFactor, "Oversampling", {"2x", "4x", "8x"}, 1);
+    addChoice(layout, id::osMode, "AA Filter", {"IIR (Min-Phase)", "Linear Phase"}, 0);
+    addSwitch(layout, id::cabBypass, "Cab Bypass");
+    addFloat(layout, id::irBlend, "IR Blend", {0.0f, 1.0f, 0.001f}, 0.0f);
+    addSwitch(layout, id::irPhaseInvert, "IR B Phase Invert");
+    addChoice(layout, id::irAStock, "IR A Stock Cab", stockCabinets, 2);
+    addChoice(layout, id::irBStock, "IR B Stock Cab", stockCabinets, 1);
+    addFloat(layout, id::postHpf, "Post HPF", rangeWithCentre(40.0f, 200.0f, 0.5f, 90.0f), 80.0f,
+             withLabel("Hz"));
+    addFloat(layout, id::postLpf, "Post LPF", rangeWithCentre(3000.0f, 18000.0f, 10.0f, 8000.0f), 12000.0f,
+             withLabel("Hz"));
+    addFloat(layout, id::outputLevel, "Output", {-24.0f, 24.0f, 0.1f}, 0.0f, withLabel("dB"));
+}
+
+const juce::String AmpPluginProcessorBase::getName() const
+{
+    return pluginName;
+}
+
+void AmpPluginProcessorBase::prepareToPlay(double, int)
+{
+    // The stages of the chain are prepared here as they join it; the model's parameters are pushed
+    // first so that everything starts from the current values.
+    pushModelParameters();
+}
+
+void AmpPluginProcessorBase::releaseResources()
+{
+    if (chain.engine != nullptr)
+        chain.engine->reset();
+}
+
+void AmpPluginProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    fixUpChannels(buffer);
+    pushModelParameters();
+
+    sagLevel.store(chain.engine != nullptr ? chain.engine->getSagLevel() : 0.0f, std::memory_order_relaxed);
+}
+
+void AmpPluginProcessorBase::fixUpChannels(juce::AudioBuffer<float>& buffer) const
+{
+    const auto ins = getTotalNumInputChannels();
+    const auto outs = getTotalNumOutputChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    // A mono input feeding a stereo output is processed as two identical channels.
+    if (ins == 1 && outs == 2)
+    {
+        buffer.copyFrom(1, 0, buffer, 0, 0, numSamples);
+        return;
+    }
+
+    for (auto channel = ins; channel < outs; ++channel)
+        buffer.clear(channel, 0, numSamples);
+}
+
+double AmpPluginProcessorBase::getTailLengthSeconds() const
+{
+    return tailLengthSeconds;
+}
+bool AmpPluginProcessorBase::acceptsMidi() const
+{
+    return false;
+}
+bool AmpPluginProcessorBase::producesMidi() const
+{
+    return false;
+}
+bool AmpPluginProcessorBase::hasEditor() const
+{
+    return true;
+}
+int AmpPluginProcessorBase::getNumPrograms()
+{
+    return 1;
+}
+int AmpPluginProcessorBase::getCurrentProgram()
+{
+    return 0;
+}
+void AmpPluginProcessorBase::setCurrentProgram(int) {}
+const juce::String AmpPluginProcessorBase::getProgramName(int)
+{
+    return "Default";
+}
+void AmpPluginProcessorBase::changeProgramName(int, const juce::String&) {}
+
+void AmpPluginProcessorBase::getStateInformation(juce::MemoryBlock& destData)
+{
+    if (const auto xml = valueTreeState.copyState().createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void AmpPluginProcessorBase::setStateInformation(const void* data, int sizeInBytes)
+{
+    // Some wrappers pass a negative size for a damaged state block: that is no data at all.
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(valueTreeState.state.getType()))
+        return;
+
+    valueTreeState.replaceState(juce::ValueTree::fromXml(*xml));
+}
+
+bool AmpPluginProcessorBase::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    return isMonoOrStereo(layouts.getMainInputChannelSet()) &&
+           isMonoOrStereo(layouts.getMainOutputChannelSet());
+}
+
+void AmpPluginProcessorBase::parameterChanged(const juce::String&, float)
+{
+    // The stock-cabinet and oversampling choices are dispatched from here once the cabinet stage and
+    // the oversampling variants exist; until then nothing depends on them.
+}
+} // namespace amp_ui

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "dsp/AmpEngine.h"
+#include "processor/ProcessingChain.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+namespace amp_ui
+{
+// Everything a plug-in needs that does not depend on the amplifier model: the host-facing answers,
+// the common parameters, the signal chain around the engine and the saved state. A model derives
+// from it, supplies its name, parameters, engine and editor, and forwards its own parameters to the
+// engine in pushModelParameters.
+class AmpPluginProcessorBase : public juce::AudioProcessor,
+                               public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    // Root tag of the saved state.
+    static constexpr const char* stateType = "CORVANE_STATE";
+    static constexpr double tailLengthSeconds = 2.5;
+
+    AmpPluginProcessorBase(const juce::String& name,
+                           juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                           std::unique_ptr<amp_dsp::AmpEngine> engine);
+    ~AmpPluginProcessorBase() override;
+
+    // Appends the twelve parameters every model shares, after the model's own.
+    static void addCommonParameters(juce::AudioProcessorValueTreeState::ParameterLayout& layout);
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    // Sends the model's parameters to the engine; called once per block right after the common
+    // parameters are read, and in prepareToPlay before the engine is prepared.
+    virtual void pushModelParameters() = 0;
+
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
+    amp_dsp::AmpEngine* getEngine() const noexcept { return chain.engine.get(); }
+    float getSagLevel() const noexcept { return sagLevel.load(std::memory_order_relaxed); }
+
+private:
+    static juce::AudioProcessor::BusesProperties makeBusesProperties();
+    void fixUpChannels(juce::AudioBuffer<float>& buffer) const;
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+    ProcessingChain chain;
+    juce::String pluginName;
+    std::shared_ptr<std::atomic<bool>> aliveFlag;
+    std::atomic<float> sagLevel{0.0f};
+
+    std::atomic<float>* inputGain = nullptr;
+    std::atomic<float>* gateThreshold = nullptr;
+    std::atomic<float>* osFactor = nullptr;
+    std::atomic<float>* osMode = nullptr;
+    std::atomic<float>* cabBypass = nullptr;
+    std::atomic<float>* irBlend = nullptr;
+    std::atomic<float>* irPhaseInvert = nullptr;
+    std::atomic<float>* irAStock = nullptr;
+    std::atomic<float>* irBStock = nullptr;
+    std::atomic<float>* postHpf = nullptr;
+    std::atomic<float>* postLpf = nullptr;
+    std::atomic<float>* outputLevel = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AmpPluginProcessorBase)
+};
+} // namespace amp_ui

@@ -1,0 +1,224 @@
+#include "dsp/MonolithAmpEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using amp_dsp::MonolithAmpEngine;
+
+juce::dsp::ProcessSpec specAt(double rate)
+{
+    return {rate, 512, 2};
+}
+
+// A block of the given channels over owned storage, filled with a deterministic test signal.
+struct TestBlock
+{
+    TestBlock(int channels, int samples) : buffer(channels, samples)
+    {
+        for (int c = 0; c < channels; ++c)
+            for (int n = 0; n < samples; ++n)
+                buffer.setSample(c, n, 0.3f * std::sin(0.05f * (float)(n + 1) * (float)(c + 1)));
+    }
+
+    juce::dsp::AudioBlock<float> block() { return juce::dsp::AudioBlock<float>(buffer); }
+
+    juce::AudioBuffer<float> buffer;
+};
+
+void process(MonolithAmpEngine& engine, juce::AudioBuffer<float>& buffer)
+{
+    juce::dsp::AudioBlock<float> block(buffer);
+    engine.process(block);
+}
+
+int samplesUntilSettled(MonolithAmpEngine& engine, int index)
+{
+    juce::AudioBuffer<float> one(1, 1);
+    int count = 0;
+    while (engine.getSmoother(index).isSmoothing() && count < 100000)
+    {
+        one.clear();
+        process(engine, one);
+        ++count;
+    }
+    return count;
+}
+
+class MonolithAmpEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { engine.prepare(specAt(192000.0)); }
+
+    MonolithAmpEngine engine;
+};
+} // namespace
+
+TEST(MonolithAmpEngineConstruction, StartsAt48kWithTheInitialParametersAndNoSag)
+{
+    MonolithAmpEngine engine;
+    EXPECT_EQ(engine.getSampleRate(), 48000.0);
+    const float initial[] = {0.65f, 0.55f, 0.6f, 0.58f, 0.5f, 0.6f, 0.0f};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_FLOAT_EQ(engine.getStoredParameter(i), initial[i]);
+    EXPECT_EQ(engine.getSagLevel(), 0.0f);
+    EXPECT_STREQ(engine.getDescription(), "Cinderpeak WDF (Cinderpeak)");
+}
+
+TEST(MonolithAmpEngineConstruction, AppliesParametersAtOnceBeforeTheFirstPrepare)
+{
+    MonolithAmpEngine engine;
+    engine.setParameter(MonolithAmpEngine::gain, 0.2f);
+    EXPECT_FALSE(engine.getSmoother(MonolithAmpEngine::gain).isSmoothing());
+    EXPECT_FLOAT_EQ(engine.getSmoother(MonolithAmpEngine::gain).getCurrentValue(), 0.2f);
+}
+
+TEST(MonolithAmpEnginePrepare, ReplacesImplausibleRatesBy48k)
+{
+    struct Case
+    {
+        double requested, expected;
+    };
+    for (const auto& c : {Case{0.0, 48000.0}, Case{-44100.0, 48000.0}, Case{1000.0, 48000.0},
+                          Case{1000.5, 1000.5}, Case{96000.0, 96000.0}})
+    {
+        MonolithAmpEngine engine;
+        engine.prepare(specAt(c.requested));
+        EXPECT_EQ(engine.getSampleRate(), c.expected) << c.requested;
+    }
+}
+
+TEST_F(MonolithAmpEngineTest, TunesTheOutputHighPassTo12HzAcross100kOhm)
+{
+    // C = 1 / (2 pi 12 Hz 100 kOhm); the capacitor's port resistance is 1 / (2 C fs).
+    const double capacitance = 1.0 / (2.0 * juce::MathConstants<double>::pi * 12.0 * 100.0e3);
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& highPass = engine.getChannel(c).outputHighPass;
+        EXPECT_NEAR(highPass.getCapacitance(), capacitance, 1e-15);
+        EXPECT_DOUBLE_EQ(highPass.getResistance(), 100.0e3);
+        EXPECT_NEAR(highPass.getCapacitorPortResistance(), 1.0 / (2.0 * capacitance * 192000.0), 1e-9);
+        EXPECT_NEAR(highPass.getCapacitorPortResistance(), 19.6350, 1e-4);
+    }
+}
+
+TEST_F(MonolithAmpEngineTest, ClampsAndIgnoresParametersAsDocumented)
+{
+    engine.setParameter(0, 1.5f);
+    EXPECT_EQ(engine.getStoredParameter(0), 1.0f);
+    engine.setParameter(0, -0.2f);
+    EXPECT_EQ(engine.getStoredParameter(0), 0.0f);
+
+    const auto before = engine.getStoredParameter(6);
+    engine.setParameter(7, 0.9f);
+    engine.setParameter(-1, 0.9f);
+    EXPECT_EQ(engine.getStoredParameter(6), before);
+}
+
+TEST_F(MonolithAmpEngineTest, BypassGlidesTowardsZeroOrOneByTheHalfwayThreshold)
+{
+    engine.setParameter(MonolithAmpEngine::masterBypass, 0.5f);
+    EXPECT_EQ(engine.getSmoother(MonolithAmpEngine::masterBypass).getTargetValue(), 1.0f);
+    engine.setParameter(MonolithAmpEngine::masterBypass, 0.49f);
+    EXPECT_EQ(engine.getSmoother(MonolithAmpEngine::masterBypass).getTargetValue(), 0.0f);
+    EXPECT_FLOAT_EQ(engine.getStoredParameter(MonolithAmpEngine::masterBypass), 0.49f);
+}
+
+TEST_F(MonolithAmpEngineTest, PrepareSnapsSmoothersToTheStoredValuesWithoutARamp)
+{
+    engine.setParameter(MonolithAmpEngine::treble, 0.1f);
+    engine.setParameter(MonolithAmpEngine::masterBypass, 0.7f);
+    engine.prepare(specAt(96000.0));
+
+    for (int i = 0; i < MonolithAmpEngine::numParameters; ++i)
+        EXPECT_FALSE(engine.getSmoother(i).isSmoothing()) << i;
+    EXPECT_FLOAT_EQ(engine.getSmoother(MonolithAmpEngine::treble).getCurrentValue(), 0.1f);
+    EXPECT_FLOAT_EQ(engine.getSmoother(MonolithAmpEngine::masterBypass).getCurrentValue(), 1.0f);
+}
+
+TEST_F(MonolithAmpEngineTest, RampsLast15Or20MillisecondsAtTheEngineRate)
+{
+    // floor(0.015 * 192000) = 2880 and floor(0.02 * 192000) = 3840 samples.
+    const int expected[] = {2880, 3840, 3840, 3840, 2880, 2880, 2880};
+    for (int i = 0; i < MonolithAmpEngine::numParameters; ++i)
+    {
+        engine.setParameter(i, engine.getStoredParameter(i) > 0.5f ? 0.1f : 0.9f);
+        EXPECT_EQ(samplesUntilSettled(engine, i), expected[i]) << i;
+    }
+}
+
+TEST_F(MonolithAmpEngineTest, ProcessesTwoChannelsAndLeavesFurtherOnesUntouched)
+{
+    TestBlock input(3, 64);
+    TestBlock output(3, 64);
+    auto block = output.block();
+    engine.process(block);
+
+    for (int n = 0; n < 64; ++n)
+        ASSERT_EQ(output.buffer.getSample(2, n), input.buffer.getSample(2, n)) << n;
+    EXPECT_NE(output.buffer.getSample(0, 10), input.buffer.getSample(0, 10));
+    EXPECT_NE(output.buffer.getSample(1, 10), input.buffer.getSample(1, 10));
+}
+
+TEST_F(MonolithAmpEngineTest, MonoBlocksFreezeTheSecondChannelsState)
+{
+    // Channel 1 of an engine that sees a mono block in between must continue exactly where a twin
+    // that never saw that block is.
+    MonolithAmpEngine twin;
+    twin.prepare(specAt(192000.0));
+
+    TestBlock first(2, 32), mono(1, 32), last(2, 32);
+    TestBlock twinFirst(2, 32), twinMono(1, 32), twinLast(2, 32);
+    process(engine, first.buffer);
+    process(engine, mono.buffer);
+    process(engine, last.buffer);
+    process(twin, twinFirst.buffer);
+    process(twin, twinLast.buffer);
+
+    for (int n = 0; n < 32; ++n)
+        ASSERT_EQ(last.buffer.getSample(1, n), twinLast.buffer.getSample(1, n)) << n;
+}
+
+TEST_F(MonolithAmpEngineTest, AnEmptyBlockChangesNothingNotEvenTheSmoothers)
+{
+    engine.setParameter(MonolithAmpEngine::gain, 0.0f);
+    const auto before = engine.getSmoother(MonolithAmpEngine::gain).getCurrentValue();
+
+    juce::AudioBuffer<float> empty(2, 0);
+    process(engine, empty);
+
+    EXPECT_EQ(engine.getSmoother(MonolithAmpEngine::gain).getCurrentValue(), before);
+    EXPECT_EQ(samplesUntilSettled(engine, MonolithAmpEngine::gain), 2880);
+}
+
+TEST_F(MonolithAmpEngineTest, ResetClearsTheSignalStateButKeepsTheTuning)
+{
+    TestBlock warmUp(2, 256);
+    process(engine, warmUp.buffer);
+    engine.reset();
+
+    MonolithAmpEngine fresh;
+    fresh.prepare(specAt(192000.0));
+    TestBlock a(2, 64), b(2, 64);
+    process(engine, a.buffer);
+    process(fresh, b.buffer);
+    for (int n = 0; n < 64; ++n)
+        ASSERT_EQ(a.buffer.getSample(0, n), b.buffer.getSample(0, n)) << n;
+    EXPECT_EQ(engine.getSampleRate(), 192000.0);
+    EXPECT_EQ(engine.getSagLevel(), 0.0f);
+}
+
+TEST_F(MonolithAmpEngineTest, NonFiniteInputNeverReachesTheOutput)
+{
+    juce::AudioBuffer<float> buffer(2, 8);
+    buffer.clear();
+    buffer.setSample(0, 0, std::numeric_limits<float>::quiet_NaN());
+    buffer.setSample(1, 0, std::numeric_limits<float>::infinity());
+    process(engine, buffer);
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 8; ++n)
+            ASSERT_TRUE(std::isfinite(buffer.getSample(c, n))) << c << "," << n;
+}
