@@ -48,3 +48,8 @@ bench: release
 
 clean:
 	rm -rf build
+
+# The Windows x64 VST3, cross-built with MinGW-w64.
+.PHONY: windows
+windows: deps
+	@bash tools/windows/build-windows.sh

@@ -1,0 +1,70 @@
+#include "WdfRcHighPass.h"
+
+#include <algorithm>
+
+namespace amp_dsp::wdf
+{
+
+WdfRcHighPass::WdfRcHighPass(double capacitance, double resistance)
+    : capacitor(capacitance), resistor(resistance), series(capacitor, resistor), source(series)
+{
+}
+
+void WdfRcHighPass::prepare(double newSampleRate)
+{
+    constexpr double highestRejectedRate = 1000.0;
+    constexpr double fallbackRate = 48000.0;
+
+    sampleRate = newSampleRate > highestRejectedRate ? newSampleRate : fallbackRate;
+    capacitor.prepare(sampleRate);
+}
+
+void WdfRcHighPass::setCutoff(double hz, double resistance)
+{
+    constexpr double pi = 3.14159265358979323846;
+    constexpr double lowestCorner = 1.0;
+    constexpr double smallestCapacitance = 1.0e-12;
+    constexpr double smallestResistance = 10.0;
+
+    const double highestCorner = 0.45 * sampleRate;
+    const double corner = hz > highestCorner ? highestCorner : std::max(hz, lowestCorner);
+
+    // The element setters skip unchanged values; each real change propagates to the root.
+    capacitor.setCapacitanceValue(std::max(1.0 / (2.0 * pi * corner * resistance), smallestCapacitance));
+    resistor.setResistanceValue(std::max(resistance, smallestResistance));
+}
+
+double WdfRcHighPass::process(double x) noexcept
+{
+    source.setVoltage(x);
+    source.incident(series.reflected());
+    series.incident(source.reflected());
+    return wdflib::voltage(resistor);
+}
+
+void WdfRcHighPass::reset() noexcept
+{
+    capacitor.reset();
+}
+
+double WdfRcHighPass::getSampleRate() const noexcept
+{
+    return sampleRate;
+}
+
+double WdfRcHighPass::getCapacitance() const noexcept
+{
+    return capacitor.getCapacitanceValue();
+}
+
+double WdfRcHighPass::getResistance() const noexcept
+{
+    return resistor.getResistanceValue();
+}
+
+double WdfRcHighPass::getCapacitorPortResistance() const noexcept
+{
+    return capacitor.getPortResistance();
+}
+
+} // namespace amp_dsp::wdf

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "wdflib/wdflib.h"
+
+namespace amp_dsp::wdf
+{
+
+/** First-order RC high-pass as a wave digital filter.
+
+    An ideal voltage source carrying the input drives a capacitor and a resistor in series (ports in
+    that order); the output is the voltage across the resistor. Because the series adaptor sits
+    directly under the source, the port voltages sum to minus the input, so process() returns -H x,
+    where H is the bilinear-transform high-pass with corner 1 / (2 pi R C). Callers rely on that sign.
+
+    The section is neither copyable nor movable: its adaptor refers to its own elements. */
+class WdfRcHighPass
+{
+public:
+    WdfRcHighPass(double capacitance = 22.0e-9, double resistance = 1.0e6);
+
+    /** Rates of 1000 Hz or less are taken as 48 kHz. Clears the capacitor's state. */
+    void prepare(double sampleRate);
+
+    /** Retunes the corner for the given resistance. The corner is limited to [1 Hz, 0.45 fs], the
+        capacitance to at least 1 pF and the resistor to at least 10 ohms. */
+    void setCutoff(double hz, double resistance);
+
+    /** One sample; returns the negated high-passed input. */
+    double process(double x) noexcept;
+
+    void reset() noexcept;
+
+    double getSampleRate() const noexcept;
+    double getCapacitance() const noexcept;
+    double getResistance() const noexcept;
+    double getCapacitorPortResistance() const noexcept;
+
+private:
+    double sampleRate = 48000.0;
+    wdflib::CapacitorT<double> capacitor;
+    wdflib::ResistorT<double> resistor;
+    wdflib::WDFSeriesT<double, decltype(capacitor), decltype(resistor)> series;
+    wdflib::IdealVoltageSourceT<double, decltype(series)> source;
+};
+
+} // namespace amp_dsp::wdf

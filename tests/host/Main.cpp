@@ -1,0 +1,116 @@
+// Loads the built Cinderpeak VST3 through JUCE's VST3 host and checks what a host sees.
+//
+//   cinderpeak_vst3_host <plug-in path> [group ...]
+//
+// With no group named, every group runs. Prints one line per check and closes with
+// "N passed, N failed"; exits non-zero when a check fails or none ran.
+
+#include "Checks.h"
+
+#include <iostream>
+
+namespace
+{
+using namespace host_checks;
+
+struct CheckGroup
+{
+    const char* name;
+    void (*run)(CheckLog&, HostedPlugin&);
+};
+
+constexpr CheckGroup groups[] = {
+    {"identity", checkIdentity}, {"parameters", checkParameters}, {"buses", checkBusLayouts},
+    {"programs", checkPrograms}, {"processing", checkProcessing}, {"state", checkState},
+};
+
+const CheckGroup* findGroup(const juce::String& name)
+{
+    for (const auto& group : groups)
+        if (name == group.name)
+            return &group;
+
+    return nullptr;
+}
+
+void printUsage()
+{
+    std::cerr << "usage: cinderpeak_vst3_host <plug-in path> [group ...]\ngroups:";
+    for (const auto& group : groups)
+        std::cerr << ' ' << group.name;
+    std::cerr << std::endl;
+}
+
+// Returns the groups named on the command line, all of them when none is, or nothing for an unknown one.
+juce::Array<const CheckGroup*> selectGroups(const juce::StringArray& names)
+{
+    juce::Array<const CheckGroup*> selected;
+
+    for (const auto& name : names)
+    {
+        const auto* group = findGroup(name);
+        if (group == nullptr)
+        {
+            std::cerr << "unknown group: " << name.toStdString() << std::endl;
+            return {};
+        }
+        selected.add(group);
+    }
+
+    if (names.isEmpty())
+        for (const auto& group : groups)
+            selected.add(&group);
+
+    return selected;
+}
+
+// Every hosted instance lives and dies in here, while JUCE is still initialised.
+void runGroups(CheckLog& log, const juce::String& pluginPath, const juce::Array<const CheckGroup*>& selected)
+{
+    HostedPlugin plugin(pluginPath);
+
+    log.beginGroup("scan");
+    if (!log.expect(juce::File(pluginPath).exists(), "plug-in file exists: " + pluginPath) ||
+        !plugin.scan(log))
+        return;
+
+    for (const auto* group : selected)
+    {
+        log.beginGroup(group->name);
+        group->run(log, plugin);
+    }
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2)
+    {
+        printUsage();
+        return 2;
+    }
+
+    juce::StringArray groupNames;
+    for (int i = 2; i < argc; ++i)
+        groupNames.add(juce::String::fromUTF8(argv[i]));
+
+    const auto selected = selectGroups(groupNames);
+    if (selected.isEmpty())
+    {
+        printUsage();
+        return 2;
+    }
+
+    CheckLog log;
+    {
+        // Makes this thread JUCE's message thread, which VST3 hosting requires.
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        // juce::File wants an absolute path; this keeps one given as it is.
+        const auto pluginPath =
+            juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
+        runGroups(log, pluginPath.getFullPathName(), selected);
+    }
+
+    std::cout << log.getSummary().toStdString() << std::endl;
+    return log.getNumFailed() == 0 && log.getNumPassed() > 0 ? 0 : 1;
+}

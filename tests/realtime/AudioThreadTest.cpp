@@ -1,0 +1,90 @@
+#include "RealtimeGuard.h"
+
+#include "dsp/MonolithAmpEngine.h"
+#include "plugin/MonolithAmpProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+void fillWithSignal(juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+            buffer.setSample(c, n, 0.5f * std::sin(0.03f * (float)n));
+}
+
+void expectRealtimeSafe(const RealtimeGuard& guard)
+{
+    EXPECT_EQ(guard.allocations(), 0);
+    EXPECT_EQ(guard.locks(), 0);
+    EXPECT_EQ(guard.waits(), 0);
+}
+} // namespace
+
+TEST(RealtimeGuardTest, SeesAllocationsAndLocks)
+{
+    std::mutex mutex;
+    RealtimeGuard guard;
+    std::vector<int> allocated(100, 1);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        allocated.push_back(2);
+    }
+    EXPECT_GE(guard.allocations(), 1);
+    EXPECT_GE(guard.locks(), 1);
+}
+
+TEST(AudioThreadTest, ProcessBlockNeitherAllocatesNorLocksInAnyLayout)
+{
+    struct Case
+    {
+        Set in, out;
+    };
+    for (const auto& c : {Case{Set::stereo(), Set::stereo()}, Case{Set::mono(), Set::stereo()},
+                          Case{Set::mono(), Set::mono()}, Case{Set::stereo(), Set::mono()}})
+    {
+        SCOPED_TRACE(c.in.getDescription() + " -> " + c.out.getDescription());
+        MonolithAmpProcessor processor;
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(c.in);
+        layout.outputBuses.add(c.out);
+        ASSERT_TRUE(processor.setBusesLayout(layout));
+        processor.prepareToPlay(48000.0, 512);
+
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        fillWithSignal(buffer);
+
+        RealtimeGuard guard;
+        for (int block = 0; block < 8; ++block)
+            processor.processBlock(buffer, midi);
+        juce::AudioBuffer<float> empty(2, 0);
+        processor.processBlock(empty, midi);
+        expectRealtimeSafe(guard);
+    }
+}
+
+TEST(AudioThreadTest, EngineProcessAndPrepareNeitherAllocateNorLock)
+{
+    amp_dsp::MonolithAmpEngine engine;
+    engine.prepare({192000.0, 2048, 2});
+    juce::AudioBuffer<float> buffer(2, 2048);
+    fillWithSignal(buffer);
+
+    RealtimeGuard guard;
+    juce::dsp::AudioBlock<float> block(buffer);
+    for (int i = 0; i < 7; ++i)
+        engine.setParameter(i, 0.3f);
+    engine.process(block);
+    // The processor re-prepares the engine on the audio thread when the oversampling factor changes.
+    engine.prepare({384000.0, 4096, 2});
+    engine.process(block);
+    engine.reset();
+    expectRealtimeSafe(guard);
+}

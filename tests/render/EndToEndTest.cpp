@@ -1,0 +1,261 @@
+#include "TestAudio.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+// Runs the built cinderpeak-render binary on files in a fresh folder of its own.
+namespace
+{
+constexpr double tailSeconds = 2.5;
+
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+class EndToEndTest : public testing::Test
+{
+protected:
+    juce::File folder;
+
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getChildFile("cinderpeak-render-test-" + juce::Uuid().toString());
+        ASSERT_TRUE(folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
+
+    juce::File makeInput(const juce::String& name, int channels, double seconds, double rate, int bits) const
+    {
+        const auto input = file(name);
+        const auto audio = TestAudio::sine(channels, static_cast<int>(seconds * rate), rate, 220.0);
+        EXPECT_TRUE(TestAudio::writeWav(input, audio, rate, bits));
+        return input;
+    }
+
+    // "{dir}" in an argument stands for the test's folder.
+    RunResult run(const juce::StringArray& args,
+                  int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr) const
+    {
+        juce::StringArray command{CINDERPEAK_RENDER_BINARY};
+        for (const auto& arg : args)
+            command.add(arg.replace("{dir}", folder.getFullPathName()));
+
+        juce::ChildProcess process;
+        RunResult result;
+        if (!process.start(command, streams))
+            return result;
+
+        result.output = withoutJuceBanner(process.readAllProcessOutput());
+        process.waitForProcessToFinish(60000);
+        result.exitCode = static_cast<int>(process.getExitCode());
+        return result;
+    }
+
+    // Every file in the folder with its contents.
+    std::map<juce::String, juce::MemoryBlock> snapshot() const
+    {
+        std::map<juce::String, juce::MemoryBlock> files;
+        for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles,
+                                                               juce::File::FollowSymlinks::no))
+            entry.getFile().loadFileAsData(files[entry.getFile().getRelativePathFrom(folder)]);
+        return files;
+    }
+
+    static float gainStoredIn(const juce::File& stateFile)
+    {
+        juce::MemoryBlock state;
+        stateFile.loadFileAsData(state);
+        std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+        processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+        for (auto* parameter : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+                ranged->getParameterID() == "mn_gain")
+                return ranged->convertFrom0to1(ranged->getValue());
+        return -1.0f;
+    }
+
+private:
+    // Debug builds of JUCE announce themselves on stderr at start-up.
+    static juce::String withoutJuceBanner(const juce::String& text)
+    {
+        juce::StringArray lines;
+        lines.addLines(text);
+        lines.removeEmptyStrings();
+        for (int i = lines.size(); --i >= 0;)
+            if (lines[i].startsWith("JUCE v"))
+                lines.remove(i);
+        return lines.joinIntoString("\n");
+    }
+};
+
+void expectFinite(const juce::AudioBuffer<float>& audio)
+{
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_TRUE(std::isfinite(audio.getSample(channel, i))) << channel << ":" << i;
+}
+} // namespace
+
+TEST_F(EndToEndTest, RendersWavFilesAtTheirOwnRateAndWidth)
+{
+    struct Case
+    {
+        int channels;
+        double rate;
+        int bits;
+        juce::StringArray extraArgs;
+        bool renderTail;
+    };
+
+    const Case cases[] = {
+        {1, 44100.0, 16, {}, true},
+        {2, 48000.0, 24, {"--no-tail", "--block", "100"}, false},
+        {2, 96000.0, 32, {"--block", "4096"}, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.channels << " channels at " << c.rate << " Hz, " << c.bits << " bits");
+        const auto input = makeInput("in.wav", c.channels, 0.2, c.rate, c.bits);
+        const auto output = file("out.wav");
+        output.replaceWithText("an older render"); // replaced by the new one
+
+        auto args = c.extraArgs;
+        args.insert(0, output.getFullPathName());
+        args.insert(0, input.getFullPathName());
+        const auto result = run(args);
+
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(result.output.startsWith("Rendered ") &&
+                    result.output.endsWith("x real time) -> " + output.getFullPathName()))
+            << result.output;
+
+        const auto rendered = TestAudio::readWav(output);
+        ASSERT_TRUE(rendered.ok);
+        const auto inputLength = static_cast<int>(0.2 * c.rate);
+        const auto tailLength = c.renderTail ? static_cast<int>(std::ceil(tailSeconds * c.rate)) : 0;
+        EXPECT_EQ(rendered.sampleRate, c.rate);
+        EXPECT_EQ(rendered.audio.getNumChannels(), c.channels);
+        EXPECT_EQ(rendered.bitsPerSample, 24);
+        EXPECT_FALSE(rendered.usesFloatingPoint);
+        EXPECT_EQ(rendered.audio.getNumSamples(), inputLength + tailLength);
+        expectFinite(rendered.audio);
+
+        // Nothing but the input and the output: no temporary file is left behind.
+        EXPECT_EQ(snapshot().size(), 2u);
+    }
+}
+
+TEST_F(EndToEndTest, RendersTheDemoPhraseQuietly)
+{
+    const auto run1 = run({"{dir}/demo.wav", "--quiet", "--set", "os_factor=2x"});
+    ASSERT_EQ(run1.exitCode, 0) << run1.output;
+    EXPECT_EQ(run1.output, "");
+
+    const auto rendered = TestAudio::readWav(file("demo.wav"));
+    ASSERT_TRUE(rendered.ok);
+    EXPECT_EQ(rendered.sampleRate, 48000.0);
+    EXPECT_EQ(rendered.audio.getNumChannels(), 1);
+    EXPECT_EQ(rendered.bitsPerSample, 24);
+    EXPECT_EQ(rendered.audio.getNumSamples(), static_cast<int>((8.0 + tailSeconds) * 48000.0));
+    expectFinite(rendered.audio);
+    EXPECT_GT(TestAudio::peakDecibels(rendered.audio, 48000.0, 0.0, 8.0), -60.0);
+}
+
+// A saved state brings back what --set chose; a --set given with --state is applied on top of it.
+TEST_F(EndToEndTest, SavedStatesRoundTrip)
+{
+    makeInput("in.wav", 1, 0.05, 48000.0, 16);
+
+    const auto save = run({"{dir}/in.wav", "{dir}/a.wav", "--no-tail", "--set", "mn_gain=7.5", "--save-state",
+                           "{dir}/first.state"});
+    const auto reload = run({"{dir}/in.wav", "{dir}/b.wav", "--no-tail", "--state", "{dir}/first.state",
+                             "--save-state", "{dir}/second.state"});
+    const auto override = run({"{dir}/in.wav", "{dir}/c.wav", "--no-tail", "--state", "{dir}/first.state",
+                               "--set", "mn_gain=2", "--save-state", "{dir}/third.state"});
+
+    ASSERT_EQ(save.exitCode, 0) << save.output;
+    ASSERT_EQ(reload.exitCode, 0) << reload.output;
+    ASSERT_EQ(override.exitCode, 0) << override.output;
+    EXPECT_NEAR(gainStoredIn(file("first.state")), 7.5f, 0.01f);
+    EXPECT_NEAR(gainStoredIn(file("second.state")), 7.5f, 0.01f);
+    EXPECT_NEAR(gainStoredIn(file("third.state")), 2.0f, 0.01f);
+}
+
+TEST_F(EndToEndTest, PrintsUsageOnRequest)
+{
+    const auto help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.startsWith("Usage: cinderpeak-render [INPUT.wav] OUTPUT.wav")) << help.output;
+}
+
+// Every refusal is one line on stderr and a failed exit, and leaves the folder exactly as it was:
+// no new output, no temporary file, and an existing output or input untouched.
+TEST_F(EndToEndTest, RefusesBadRunsWithoutTouchingAnyFile)
+{
+    struct Case
+    {
+        juce::StringArray args;
+        const char* message;
+    };
+
+    makeInput("in.wav", 1, 0.05, 48000.0, 16);
+    makeInput("three.wav", 3, 0.05, 48000.0, 16);
+    file("existing.wav").replaceWithText("an earlier render");
+    file("text.wav").replaceWithText("this is not audio");
+    file("garbage.state").replaceWithText("this is not a state");
+    juce::MemoryBlock foreignState;
+    juce::AudioProcessor::copyXmlToBinary(juce::XmlElement("SOMEONE_ELSE"), foreignState);
+    file("foreign.state").replaceWithData(foreignState.getData(), foreignState.getSize());
+    file("folder").createDirectory();
+
+    const Case cases[] = {
+        {{"{dir}/missing.wav", "{dir}/out.wav"}, "cannot find the input file"},
+        {{"{dir}/folder", "{dir}/out.wav"}, "is a folder, not a WAV file"},
+        {{"{dir}/text.wav", "{dir}/existing.wav"}, "is not a WAV file"},
+        {{"{dir}/three.wav", "{dir}/out.wav"}, "has 3 channels"},
+        {{"{dir}/in.wav", "{dir}/existing.wav", "--set", "nope=1"},
+         "unknown parameter 'nope' (valid IDs: mn_gain"},
+        {{"{dir}/in.wav", "{dir}/out.wav", "--set", "mn_gain=12"}, "mn_gain=12 is outside 0 to 10"},
+        {{"{dir}/out.wav", "--set", "os_factor=16x"}, "os_factor=16x is not one of 2x, 4x, 8x"},
+        {{"{dir}/in.wav", "{dir}/out.wav", "--set", "cab_bypass"}, "--set expects ID=VALUE"},
+        {{"{dir}/in.wav", "{dir}/out.wav", "--block", "0"}, "--block expects a whole number"},
+        {{"{dir}/in.wav", "{dir}/out.wav", "--block", "many"}, "--block expects a whole number"},
+        {{"{dir}/in.wav", "{dir}/out.wav", "--loud"}, "unknown option '--loud'"},
+        {{"--no-tail"}, "missing OUTPUT.wav"},
+        {{"{dir}/in.wav", "{dir}/folder/../in.wav"}, "the output file is the input file"},
+        {{"{dir}/in.wav", "{dir}/out.wav", "--state", "{dir}/none.state"}, "cannot find the state file"},
+        {{"{dir}/in.wav", "{dir}/existing.wav", "--state", "{dir}/garbage.state"}, "is not a state file"},
+        {{"{dir}/in.wav", "{dir}/out.wav", "--state", "{dir}/foreign.state"}, "is not a state file"},
+        {{"{dir}/in.wav", "{dir}/nowhere/out.wav"}, "does not exist"},
+        {{"{dir}/in.wav", "{dir}/folder"}, "is a folder"},
+    };
+
+    const auto before = snapshot();
+    for (const auto& c : cases)
+    {
+        const auto result = run(c.args, juce::ChildProcess::wantStdErr);
+        SCOPED_TRACE(c.message);
+
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(result.output.startsWith("cinderpeak-render: ")) << result.output;
+        EXPECT_TRUE(result.output.contains(c.message)) << result.output;
+        EXPECT_FALSE(result.output.containsChar('\n')) << result.output;
+        EXPECT_TRUE(snapshot() == before);
+    }
+}

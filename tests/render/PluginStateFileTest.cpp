@@ -1,0 +1,73 @@
+#include "tools/render/PluginStateFile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+using amp_render::PluginStateFile;
+
+namespace
+{
+class PluginStateFileTest : public testing::Test
+{
+protected:
+    const juce::TemporaryFile stateFile{".state"};
+
+    static std::unique_ptr<juce::AudioProcessor> makeProcessor()
+    {
+        return std::unique_ptr<juce::AudioProcessor>(createPluginFilter());
+    }
+
+    static juce::AudioProcessorParameter& gain(juce::AudioProcessor& processor)
+    {
+        for (auto* p : processor.getParameters())
+            if (dynamic_cast<juce::RangedAudioParameter*>(p)->getParameterID() == "mn_gain")
+                return *p;
+
+        throw std::runtime_error("no mn_gain");
+    }
+};
+} // namespace
+
+TEST_F(PluginStateFileTest, RestoresWhatWasWritten)
+{
+    const auto original = makeProcessor();
+    gain(*original).setValueNotifyingHost(0.7f);
+    ASSERT_EQ(PluginStateFile::write(stateFile.getFile(), PluginStateFile::capture(*original)), "");
+
+    const auto restored = makeProcessor();
+    ASSERT_EQ(PluginStateFile::restore(stateFile.getFile(), *restored), "");
+    EXPECT_NEAR(gain(*restored).getValue(), 0.7f, 1.0e-3f);
+}
+
+// The plug-in ignores a block it does not recognise; the renderer must refuse it instead of
+// quietly rendering with the defaults.
+TEST_F(PluginStateFileTest, RefusesFilesThatAreNotThePluginsState)
+{
+    juce::MemoryBlock foreignXml;
+    juce::AudioProcessor::copyXmlToBinary(juce::XmlElement("SOMEONE_ELSE"), foreignXml);
+    const juce::String plainXml = "<CORVANE_STATE/>";
+    juce::MemoryBlock garbage("not a state block at all", 24);
+
+    for (const juce::MemoryBlock* contents : {&foreignXml, &garbage})
+    {
+        stateFile.getFile().replaceWithData(contents->getData(), contents->getSize());
+        const auto processor = makeProcessor();
+        gain(*processor).setValueNotifyingHost(0.3f);
+
+        EXPECT_TRUE(
+            PluginStateFile::restore(stateFile.getFile(), *processor).contains("is not a state file"));
+        EXPECT_NEAR(gain(*processor).getValue(), 0.3f, 1.0e-3f);
+    }
+
+    stateFile.getFile().replaceWithText(plainXml);
+    EXPECT_TRUE(
+        PluginStateFile::restore(stateFile.getFile(), *makeProcessor()).contains("is not a state file"));
+}
+
+TEST_F(PluginStateFileTest, ReportsAMissingFile)
+{
+    EXPECT_TRUE(PluginStateFile::restore(stateFile.getFile(), *makeProcessor()).startsWith("cannot find"));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// Small audio helpers for the renderer tests: WAV files in and out, levels and pitch.
+class TestAudio
+{
+public:
+    struct WavContents
+    {
+        bool ok = false;
+        double sampleRate = 0.0;
+        int bitsPerSample = 0;
+        bool usesFloatingPoint = false;
+        juce::AudioBuffer<float> audio;
+    };
+
+    // A sine at -12 dBFS in every channel, a little different in each so that channels can be told apart.
+    static juce::AudioBuffer<float> sine(int numChannels, int numSamples, double sampleRate,
+                                         double frequency);
+
+    static bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                         int bitsPerSample);
+    static WavContents readWav(const juce::File& file);
+
+    static double peakDecibels(const juce::AudioBuffer<float>& audio, double sampleRate, double start,
+                               double end);
+    static double rmsDecibels(const juce::AudioBuffer<float>& audio, double sampleRate, double start,
+                              double end);
+
+    // The fundamental of a steady tone in channel 0 between start and end (seconds), from the
+    // strongest autocorrelation peak, refined between samples.
+    static double pitchOf(const juce::AudioBuffer<float>& audio, double sampleRate, double start, double end);
+};

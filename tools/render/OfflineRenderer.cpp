@@ -1,0 +1,142 @@
+#include "tools/render/OfflineRenderer.h"
+
+#include "tools/render/OfflinePlayHead.h"
+
+#include <cmath>
+
+namespace amp_render
+{
+namespace
+{
+// A view of part of a buffer, without copying.
+juce::AudioBuffer<float> sliceOf(juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    return {buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length};
+}
+
+juce::AudioChannelSet channelSetFor(int numChannels)
+{
+    return juce::AudioChannelSet::canonicalChannelSet(numChannels);
+}
+
+// Reads the next part of the input into block, or silence once the input is used up.
+void readInput(juce::PositionableAudioSource& input, juce::int64 position, juce::AudioBuffer<float>& block)
+{
+    const auto available =
+        juce::jlimit<juce::int64>(0, block.getNumSamples(), input.getTotalLength() - position);
+    block.clear();
+
+    if (available > 0)
+        input.getNextAudioBlock(juce::AudioSourceChannelInfo(&block, 0, static_cast<int>(available)));
+}
+} // namespace
+
+OfflineRenderer::OfflineRenderer(juce::AudioProcessor& processorToDrive) : processor(processorToDrive) {}
+
+juce::String OfflineRenderer::configureBuses(int channels)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(channelSetFor(channels));
+    layout.outputBuses.add(channelSetFor(channels));
+
+    // setBusesLayout accepts the layout already in place without asking the processor, so ask it first.
+    if (!processor.checkBusesLayoutSupported(layout) || !processor.setBusesLayout(layout) ||
+        processor.getTotalNumInputChannels() != channels || processor.getTotalNumOutputChannels() != channels)
+        return "the plug-in does not accept " + juce::String(channels) + "-channel input and output";
+
+    numChannels = channels;
+    return {};
+}
+
+juce::int64 OfflineRenderer::tailSamples(double sampleRate) const
+{
+    const auto seconds = processor.getTailLengthSeconds();
+    const auto clamped = std::isnan(seconds) ? 0.0 : juce::jlimit(0.0, maxTailSeconds, seconds);
+    return static_cast<juce::int64>(std::ceil(clamped * sampleRate));
+}
+
+RenderReport OfflineRenderer::render(juce::PositionableAudioSource& input, const RenderSettings& settings,
+                                     const BlockSink& sink, const ProgressCallback& progress)
+{
+    jassert(numChannels > 0); // configureBuses comes first
+
+    OfflinePlayHead playHead(settings.sampleRate);
+    processor.setPlayHead(&playHead);
+    processor.setNonRealtime(true);
+    processor.setRateAndBufferSizeDetails(settings.sampleRate, settings.blockSize);
+    processor.prepareToPlay(settings.sampleRate, settings.blockSize);
+    input.prepareToPlay(settings.blockSize, settings.sampleRate);
+    input.setNextReadPosition(0);
+
+    RenderReport report;
+    report.latencySamples = juce::jmax(0, processor.getLatencySamples());
+
+    const auto outputLength =
+        input.getTotalLength() + (settings.renderTail ? tailSamples(settings.sampleRate) : 0);
+    const auto totalToProcess = outputLength + report.latencySamples;
+    juce::AudioBuffer<float> buffer(numChannels, settings.blockSize);
+
+    for (juce::int64 position = 0; position < totalToProcess && report.ok();)
+    {
+        const auto length =
+            static_cast<int>(juce::jmin<juce::int64>(settings.blockSize, totalToProcess - position));
+        auto block = sliceOf(buffer, 0, length);
+
+        readInput(input, position, block);
+        playHead.setTimeInSamples(position);
+        processBlock(block);
+
+        // Output that comes before the processor's latency has passed belongs before the input's start.
+        const auto skip =
+            static_cast<int>(juce::jlimit<juce::int64>(0, length, report.latencySamples - position));
+        auto kept = sliceOf(block, skip, length - skip);
+        report.nonFiniteSamples += replaceNonFinite(kept);
+
+        if (kept.getNumSamples() > 0 && !sink(kept))
+            report.error = "could not write the output";
+
+        report.samplesWritten += kept.getNumSamples();
+        position += length;
+
+        if (progress)
+            progress(static_cast<double>(position) / static_cast<double>(totalToProcess));
+    }
+
+    input.releaseResources();
+    processor.releaseResources();
+    processor.setPlayHead(nullptr);
+    return report;
+}
+
+void OfflineRenderer::processBlock(juce::AudioBuffer<float>& block)
+{
+    midi.clear();
+    const juce::ScopedLock lock(processor.getCallbackLock());
+
+    // A suspended processor is not called; the host plays silence instead.
+    if (processor.isSuspended())
+        block.clear();
+    else
+        processor.processBlock(block, midi);
+}
+
+juce::int64 OfflineRenderer::replaceNonFinite(juce::AudioBuffer<float>& block)
+{
+    juce::int64 count = 0;
+
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        auto* samples = block.getWritePointer(channel);
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            if (!std::isfinite(samples[i]))
+            {
+                samples[i] = 0.0f;
+                ++count;
+            }
+        }
+    }
+
+    return count;
+}
+} // namespace amp_render

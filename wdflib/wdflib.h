@@ -1,0 +1,18 @@
+#pragma once
+
+/** Header-only wave digital filter library: one-ports, three-port adaptors, root elements and
+    probes, all templated on the sample type. */
+
+#include "BaseWDF.h"
+#include "RootWDF.h"
+
+#include "CapacitorT.h"
+#include "ResistiveVoltageSourceT.h"
+#include "ResistorT.h"
+
+#include "WDFParallelT.h"
+#include "WDFSeriesT.h"
+
+#include "IdealVoltageSourceT.h"
+
+#include "Probes.h"
