@@ -244,6 +244,7 @@ TEST_F(EndToEndTest, RefusesBadRunsWithoutTouchingAnyFile)
         {{"{dir}/in.wav", "{dir}/out.wav", "--state", "{dir}/foreign.state"}, "is not a state file"},
         {{"{dir}/in.wav", "{dir}/nowhere/out.wav"}, "does not exist"},
         {{"{dir}/in.wav", "{dir}/folder"}, "is a folder"},
+        {{"{dir}/in.wav", "{dir}/out.wav", "--save-state", "{dir}/nowhere/s.state"}, "does not exist"},
     };
 
     const auto before = snapshot();

@@ -61,19 +61,12 @@ RenderReport OfflineRenderer::render(juce::PositionableAudioSource& input, const
     jassert(numChannels > 0); // configureBuses comes first
 
     OfflinePlayHead playHead(settings.sampleRate);
-    processor.setPlayHead(&playHead);
-    processor.setNonRealtime(true);
-    processor.setRateAndBufferSizeDetails(settings.sampleRate, settings.blockSize);
-    processor.prepareToPlay(settings.sampleRate, settings.blockSize);
-    input.prepareToPlay(settings.blockSize, settings.sampleRate);
-    input.setNextReadPosition(0);
+    prepare(settings, playHead, input);
 
     RenderReport report;
     report.latencySamples = juce::jmax(0, processor.getLatencySamples());
-
-    const auto outputLength =
-        input.getTotalLength() + (settings.renderTail ? tailSamples(settings.sampleRate) : 0);
-    const auto totalToProcess = outputLength + report.latencySamples;
+    const auto tail = settings.renderTail ? tailSamples(settings.sampleRate) : 0;
+    const auto totalToProcess = input.getTotalLength() + tail + report.latencySamples;
     juce::AudioBuffer<float> buffer(numChannels, settings.blockSize);
 
     for (juce::int64 position = 0; position < totalToProcess && report.ok();)
@@ -85,27 +78,52 @@ RenderReport OfflineRenderer::render(juce::PositionableAudioSource& input, const
         readInput(input, position, block);
         playHead.setTimeInSamples(position);
         processBlock(block);
-
-        // Output that comes before the processor's latency has passed belongs before the input's start.
-        const auto skip =
-            static_cast<int>(juce::jlimit<juce::int64>(0, length, report.latencySamples - position));
-        auto kept = sliceOf(block, skip, length - skip);
-        report.nonFiniteSamples += replaceNonFinite(kept);
-
-        if (kept.getNumSamples() > 0 && !sink(kept))
-            report.error = "could not write the output";
-
-        report.samplesWritten += kept.getNumSamples();
+        deliver(block, position, sink, report);
         position += length;
 
         if (progress)
             progress(static_cast<double>(position) / static_cast<double>(totalToProcess));
     }
 
+    release(input);
+    return report;
+}
+
+void OfflineRenderer::prepare(const RenderSettings& settings, juce::AudioPlayHead& playHead,
+                              juce::PositionableAudioSource& input)
+{
+    processor.setPlayHead(&playHead);
+    processor.setNonRealtime(true);
+    processor.setRateAndBufferSizeDetails(settings.sampleRate, settings.blockSize);
+    processor.prepareToPlay(settings.sampleRate, settings.blockSize);
+    input.prepareToPlay(settings.blockSize, settings.sampleRate);
+    input.setNextReadPosition(0);
+}
+
+void OfflineRenderer::release(juce::PositionableAudioSource& input)
+{
     input.releaseResources();
     processor.releaseResources();
     processor.setPlayHead(nullptr);
-    return report;
+}
+
+// Hands the block on to the sink, less any part that comes before the processor's latency has
+// passed: that part belongs before the start of the input.
+void OfflineRenderer::deliver(juce::AudioBuffer<float>& block, juce::int64 position, const BlockSink& sink,
+                              RenderReport& report)
+{
+    const auto length = block.getNumSamples();
+    const auto skip =
+        static_cast<int>(juce::jlimit<juce::int64>(0, length, report.latencySamples - position));
+    auto kept = sliceOf(block, skip, length - skip);
+    if (kept.getNumSamples() == 0)
+        return;
+
+    report.nonFiniteSamples += replaceNonFinite(kept);
+    if (!sink(kept))
+        report.error = "could not write the output";
+    else
+        report.samplesWritten += kept.getNumSamples();
 }
 
 void OfflineRenderer::processBlock(juce::AudioBuffer<float>& block)

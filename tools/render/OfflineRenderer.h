@@ -52,7 +52,12 @@ public:
     juce::int64 tailSamples(double sampleRate) const;
 
 private:
+    void prepare(const RenderSettings& settings, juce::AudioPlayHead& playHead,
+                 juce::PositionableAudioSource& input);
+    void release(juce::PositionableAudioSource& input);
     void processBlock(juce::AudioBuffer<float>& block);
+    void deliver(juce::AudioBuffer<float>& block, juce::int64 position, const BlockSink& sink,
+                 RenderReport& report);
     static juce::int64 replaceNonFinite(juce::AudioBuffer<float>& block);
 
     juce::AudioProcessor& processor;

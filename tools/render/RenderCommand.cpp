@@ -12,29 +12,47 @@ namespace amp_render
 {
 namespace
 {
-RenderInput openInput(const RenderOptions& options, juce::AudioBuffer<float>& demoStorage)
+RenderInput openInput(const RenderOptions& options)
 {
     if (!options.usesDemoPhrase())
         return RenderInput::fromWavFile(options.input);
 
-    demoStorage = DemoPhrase::render();
-    return RenderInput::fromBuffer(demoStorage, DemoPhrase::sampleRate);
+    auto demo = DemoPhrase::render();
+    return RenderInput::fromBuffer(demo, DemoPhrase::sampleRate);
 }
 
-// Brings the processor to the state the options ask for: a saved state first, then each --set on
-// top of it.
-juce::String configureProcessor(const RenderOptions& options, juce::AudioProcessor& processor)
+// The state is written after the render; a place it cannot go must fail the run before that.
+juce::String checkStateTarget(const RenderOptions& options)
 {
+    const auto& target = options.stateToSave;
+    if (target == juce::File())
+        return {};
+
+    if (target.isDirectory())
+        return "--save-state names a folder: " + target.getFullPathName();
+
+    if (!target.getParentDirectory().isDirectory())
+        return "the folder of the state file " + target.getFullPathName() + " does not exist";
+
+    return {};
+}
+
+// Everything checked before any audio is processed: the layout, the saved state and each --set
+// (applied in that order), and where the state is to be saved.
+juce::String setUp(const RenderOptions& options, int numChannels, OfflineRenderer& renderer,
+                   juce::AudioProcessor& processor)
+{
+    if (const auto error = renderer.configureBuses(numChannels); error.isNotEmpty())
+        return error;
+
     if (options.stateToLoad != juce::File())
         if (const auto error = PluginStateFile::restore(options.stateToLoad, processor); error.isNotEmpty())
             return error;
 
-    return ParameterSetter(processor).apply(options.assignments);
-}
+    if (const auto error = ParameterSetter(processor).apply(options.assignments); error.isNotEmpty())
+        return error;
 
-double secondsSince(double startMilliseconds)
-{
-    return (juce::Time::getMillisecondCounterHiRes() - startMilliseconds) / 1000.0;
+    return checkStateTarget(options);
 }
 } // namespace
 
@@ -60,17 +78,13 @@ int RenderCommand::run(const juce::StringArray& args)
 
 int RenderCommand::render(const RenderOptions& options)
 {
-    juce::AudioBuffer<float> demoStorage;
-    auto input = openInput(options, demoStorage);
+    auto input = openInput(options);
     if (!input.isValid())
         return fail(input.getError());
 
     auto processor = createProcessor();
     OfflineRenderer renderer(*processor);
-    if (const auto error = renderer.configureBuses(input.getNumChannels()); error.isNotEmpty())
-        return fail(error);
-
-    if (const auto error = configureProcessor(options, *processor); error.isNotEmpty())
+    if (const auto error = setUp(options, input.getNumChannels(), renderer, *processor); error.isNotEmpty())
         return fail(error);
 
     const auto state = PluginStateFile::capture(*processor);
@@ -78,21 +92,36 @@ int RenderCommand::render(const RenderOptions& options)
     if (output.getError().isNotEmpty())
         return fail(output.getError());
 
+    const auto outcome = renderWithProgress(options, input, renderer, output);
+    processor.reset();
+
+    if (!outcome.report.ok())
+        return fail(output.getError().isNotEmpty() ? output.getError() : outcome.report.error);
+
+    return finish(options, outcome, output, state);
+}
+
+RenderCommand::Outcome RenderCommand::renderWithProgress(const RenderOptions& options, RenderInput& input,
+                                                         OfflineRenderer& renderer, WavOutputFile& output)
+{
     const RenderSettings settings{input.getSampleRate(), options.blockSize, options.renderTail};
     ProgressBar progressBar(err, !options.quiet && ProgressBar::stderrIsTerminal());
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
 
-    const auto report = renderer.render(
+    Outcome outcome;
+    outcome.report = renderer.render(
         input.getSource(), settings, [&output](const auto& block) { return output.write(block); },
         [&progressBar](double fraction) { progressBar.update(fraction); });
 
-    const auto wallSeconds = secondsSince(startTime);
+    outcome.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
+    outcome.audioSeconds = static_cast<double>(outcome.report.samplesWritten) / input.getSampleRate();
     progressBar.finish();
-    processor.reset();
+    return outcome;
+}
 
-    if (!report.ok())
-        return fail(output.getError().isNotEmpty() ? output.getError() : report.error);
-
+int RenderCommand::finish(const RenderOptions& options, const Outcome& outcome, WavOutputFile& output,
+                          const juce::MemoryBlock& state)
+{
     if (const auto error = output.commit(); error.isNotEmpty())
         return fail(error);
 
@@ -102,13 +131,12 @@ int RenderCommand::render(const RenderOptions& options)
 
     // The plug-in is meant to keep its output finite; a file with silenced samples must not pass
     // unnoticed.
-    if (report.nonFiniteSamples > 0)
-        err << "cinderpeak-render: warning: the plug-in produced " << report.nonFiniteSamples
+    if (outcome.report.nonFiniteSamples > 0)
+        err << "cinderpeak-render: warning: the plug-in produced " << outcome.report.nonFiniteSamples
             << " non-finite samples, written as silence" << std::endl;
 
     if (!options.quiet)
-        reportSuccess(options, static_cast<double>(report.samplesWritten) / input.getSampleRate(),
-                      wallSeconds);
+        reportSuccess(options, outcome);
 
     return exitOk;
 }
@@ -119,11 +147,11 @@ int RenderCommand::fail(const juce::String& message, int exitCode)
     return exitCode;
 }
 
-void RenderCommand::reportSuccess(const RenderOptions& options, double audioSeconds, double wallSeconds)
+void RenderCommand::reportSuccess(const RenderOptions& options, const Outcome& outcome)
 {
-    const auto speed = audioSeconds / juce::jmax(wallSeconds, 1.0e-6);
-    out << "Rendered " << juce::String(audioSeconds, 1) << " s of audio in " << juce::String(wallSeconds, 2)
-        << " s (" << juce::String(speed, 1) << "x real time) -> " << options.output.getFullPathName()
-        << std::endl;
+    const auto speed = outcome.audioSeconds / juce::jmax(outcome.wallSeconds, 1.0e-6);
+    out << "Rendered " << juce::String(outcome.audioSeconds, 1) << " s of audio in "
+        << juce::String(outcome.wallSeconds, 2) << " s (" << juce::String(speed, 1) << "x real time) -> "
+        << options.output.getFullPathName() << std::endl;
 }
 } // namespace amp_render

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "tools/render/OfflineRenderer.h"
+#include "tools/render/RenderInput.h"
 #include "tools/render/RenderOptions.h"
+#include "tools/render/WavOutputFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -29,9 +32,20 @@ public:
     int run(const juce::StringArray& args);
 
 private:
+    struct Outcome
+    {
+        RenderReport report;
+        double audioSeconds = 0.0;
+        double wallSeconds = 0.0;
+    };
+
     int render(const RenderOptions& options);
+    Outcome renderWithProgress(const RenderOptions& options, RenderInput& input, OfflineRenderer& renderer,
+                               WavOutputFile& output);
+    int finish(const RenderOptions& options, const Outcome& outcome, WavOutputFile& output,
+               const juce::MemoryBlock& state);
     int fail(const juce::String& message, int exitCode = exitFailed);
-    void reportSuccess(const RenderOptions& options, double audioSeconds, double wallSeconds);
+    void reportSuccess(const RenderOptions& options, const Outcome& outcome);
 
     ProcessorFactory createProcessor;
     std::ostream& out;

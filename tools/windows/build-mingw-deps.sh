@@ -131,16 +131,15 @@ if [[ ! -f "$stamps/libjpeg" ]]; then
 
   # JUCE defines JPEG_INTERNALS, so jpeglib.h pulls in jpegint.h, which libjpeg does not install.
   install -m 644 "$jpeg_src/jpegint.h" "$prefix/include/"
-  # JUCE declares its own `boolean` for MinGW and then uses the library's; both must be the same
-  # unsigned char, and the Windows headers' (<rpcndr.h>) must not be redefined by jmorecfg.h.
+  # libjpeg-turbo's Windows jconfig.h typedefs `boolean` as unsigned char (as the library was
+  # built) unless <rpcndr.h> was read first. JUCE includes <jpeglib.h> inside a namespace after the
+  # Windows headers and then names `jpeglibNamespace::boolean`, which must therefore exist: declare
+  # it whatever was read before (a second typedef of the same type is allowed).
   if ! grep -q 'cinderpeak: boolean' "$prefix/include/jconfig.h"; then
     cat >>"$prefix/include/jconfig.h" <<'JCONFIG'
 
-/* cinderpeak: boolean as the Windows headers and JUCE's MinGW code declare it. */
-#ifndef HAVE_BOOLEAN
+/* cinderpeak: boolean declared in every scope that includes this file (JUCE needs it). */
 typedef unsigned char boolean;
-#define HAVE_BOOLEAN
-#endif
 JCONFIG
   fi
   touch "$stamps/libjpeg"

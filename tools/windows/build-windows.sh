@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Cross-builds the Release plug-in for 64-bit Windows (VST3 bundle, and the Standalone) with Debian's
+# MinGW-w64, together with the VST3 test host of tests/host (cinderpeak_vst3_host.exe), which the
+# tests run under Wine. Installs what it needs from Debian first, then builds the static libpng and
+# libjpeg once (build-mingw-deps.sh).
+#
+#   tools/windows/build-windows.sh
+#
+# Output, under build/windows:
+#   cinderpeak/Cinderpeak_artefacts/Release/VST3/Cinderpeak.vst3/Contents/x86_64-win/Cinderpeak.vst3
+#   cinderpeak/Cinderpeak_artefacts/Release/Standalone/Cinderpeak.exe
+#   host/cinderpeak_vst3_host_artefacts/Release/cinderpeak_vst3_host.exe
+# A second run with nothing changed only checks that all is up to date.
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+build_dir="$build_root/windows"
+toolchain="$repo_root/cmake/toolchains/mingw-w64-x86_64.cmake"
+
+ensure_packages "${windows_packages[@]}"
+bash "$windows_tools_dir/build-mingw-deps.sh"
+
+juce_config=$(dpkg -L juce-modules-source | grep '/JUCEConfig\.cmake$' | head -n1 || true)
+[[ -n "$juce_config" ]] || die "juce-modules-source ships no JUCEConfig.cmake"
+juce_dir=$(dirname "$juce_config")
+
+# LV2 is left out: JUCE builds a helper program for the target and runs it while building, which a
+# cross build cannot do. The renderer, tests and benchmarks are native-only.
+cmake -S "$repo_root/tests/windows/cross" -B "$build_dir" \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DJUCE_DIR="$juce_dir" \
+  -DCINDERPEAK_MINGW_DEPS_PREFIX="$build_root/windows-deps/prefix" \
+  -DCINDERPEAK_FORMATS="VST3;Standalone" \
+  -DCINDERPEAK_BUILD_TOOLS=OFF \
+  -DCINDERPEAK_BUILD_TESTS=OFF \
+  -DCINDERPEAK_BUILD_BENCHMARKS=OFF \
+  -DCINDERPEAK_WINDOWS_HOST=ON >&2
+cmake --build "$build_dir" --parallel "$jobs" >&2
+
+artefacts="$build_dir/cinderpeak/Cinderpeak_artefacts/Release"
+bundle="$artefacts/VST3/Cinderpeak.vst3"
+dll="$bundle/Contents/x86_64-win/Cinderpeak.vst3"
+host="$build_dir/host/cinderpeak_vst3_host_artefacts/Release/cinderpeak_vst3_host.exe"
+[[ -f "$dll" ]] || die "the build made no $dll"
+
+log "VST3 bundle:  $bundle"
+[[ -f "$artefacts/Standalone/Cinderpeak.exe" ]] && log "Standalone:   $artefacts/Standalone/Cinderpeak.exe"
+[[ -f "$host" ]] && log "test host:    $host"
+exit 0
