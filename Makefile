@@ -36,10 +36,19 @@ install:
 	cp -R $(ARTEFACTS)/VST3/Cinderpeak.vst3 $(VST3_DIR)/
 	cp -R $(ARTEFACTS)/LV2/Cinderpeak.lv2 $(LV2_DIR)/
 
-# The test build keeps JUCE's assertions (no NDEBUG) at -O1, which keeps the suite quick.
+WINDOWS_DIR := build/windows
+# `make test WINDOWS=0` leaves out the Windows cross build and its tests under Wine.
+WINDOWS ?= 1
+
+# The test build keeps JUCE's assertions (no NDEBUG) at -O1, which keeps the suite quick. It also
+# cross-builds the Windows plug-in and runs its host test under Wine.
 test: deps
+ifeq ($(WINDOWS),1)
+	@bash tools/windows/build-windows.sh
+endif
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DCMAKE_C_FLAGS_DEBUG=-O1 \
-		-DCINDERPEAK_BUILD_TESTS=ON -DCINDERPEAK_BUILD_BENCHMARKS=ON
+		-DCINDERPEAK_BUILD_TESTS=ON -DCINDERPEAK_BUILD_BENCHMARKS=ON \
+		-DCINDERPEAK_WINDOWS_BUILD_DIR=$(if $(filter 1,$(WINDOWS)),$(abspath $(WINDOWS_DIR)))
 	cmake --build $(TEST_DIR) --parallel $(NPROC)
 	ctest --test-dir $(TEST_DIR) --output-on-failure --parallel $(NPROC)
 

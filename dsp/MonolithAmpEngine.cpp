@@ -1,5 +1,10 @@
 #include "dsp/MonolithAmpEngine.h"
 
+#include "dsp/wdf/PowerStageVoicing.h"
+#include "dsp/wdf/PreampGainLaw.h"
+#include "dsp/wdf/ToneStackVoicing.h"
+#include "dsp/wdf/TriodeVoicings.h"
+
 #include <cmath>
 
 namespace amp_dsp
@@ -15,20 +20,53 @@ double finiteOrZero(double x) noexcept
 }
 } // namespace
 
+// The Monolith voicing: every circuit starts from its construction defaults and then takes its
+// record.
+MonolithAmpEngine::Channel::Channel()
+{
+    stage1.setParameters(wdf::monolithStage1Voicing);
+    stage2.setParameters(wdf::monolithStage2Voicing);
+    stage3.setParameters(wdf::monolithStage3Voicing);
+    toneStack.setParameters(wdf::monolithToneStackVoicing);
+    power.setParameters(wdf::monolithPowerVoicing);
+    power.setHfDrive(0.5);
+}
+
 void MonolithAmpEngine::Channel::prepare(double rate)
 {
+    stage1.prepare(rate);
+    stage2.prepare(rate);
+    stage3.prepare(rate);
+    toneStack.prepare(rate);
+    power.prepare(rate);
     outputHighPass.prepare(rate);
     outputHighPass.setCutoff(outputHighPassHz, outputHighPassResistance);
 }
 
 void MonolithAmpEngine::Channel::reset() noexcept
 {
+    stage1.reset();
+    stage2.reset();
+    stage3.reset();
+    toneStack.reset();
+    power.reset();
     outputHighPass.reset();
 }
 
-double MonolithAmpEngine::Channel::process(double x) noexcept
+double MonolithAmpEngine::Channel::process(double x, const SampleControls& controls) noexcept
 {
-    return outputHighPass.process(finiteOrZero(x));
+    constexpr double headroomScale = 1.0;
+
+    // A tone knob that moved beyond the stack's tolerance re-solves it before this sample enters.
+    toneStack.setTone(controls.bass, controls.middle, controls.treble);
+    power.setHfDrive(controls.hfDrive);
+
+    double y = stage1.process(x, headroomScale);
+    y = stage2.process(y * controls.interstage.first, headroomScale);
+    y = stage3.process(y * controls.interstage.second, headroomScale);
+    y = finiteOrZero(toneStack.process(finiteOrZero(y)));
+    y = power.process(finiteOrZero(y * controls.masterFactor));
+    return outputHighPass.process(finiteOrZero(y));
 }
 
 MonolithAmpEngine::MonolithAmpEngine() = default;
@@ -84,24 +122,44 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
     for (size_t c = 0; c < numChannels; ++c)
         samples[c] = block.getChannelPointer(c);
 
-    std::array<float, numParameters> smoothed{};
+    const double preampTaperSpan = wdf::preampTaperSpan();
+    const double masterLawSpan = wdf::WdfPowerStage::masterLawSpan();
 
     for (size_t n = 0; n < numSamples; ++n)
     {
-        // The smoothers advance once per sample for all channels together, even for a block
-        // without channels, so that the glides keep time with the host.
-        for (size_t i = 0; i < smoothers.size(); ++i)
-            smoothed[i] = smoothers[i].getNextValue();
+        const auto controls = nextControls(preampTaperSpan, masterLawSpan);
 
         for (size_t c = 0; c < numChannels; ++c)
-            samples[c][n] = (float)channels[c].process((double)samples[c][n]);
+            samples[c][n] = (float)channels[c].process((double)samples[c][n], controls);
     }
+}
+
+MonolithAmpEngine::SampleControls MonolithAmpEngine::nextControls(double preampTaperSpan,
+                                                                  double masterLawSpan) noexcept
+{
+    // The smoothers advance once per sample for all channels together, even for a block without
+    // channels, so that the glides keep time with the host.
+    std::array<double, numParameters> smoothed{};
+    for (size_t i = 0; i < smoothers.size(); ++i)
+        smoothed[i] = (double)smoothers[i].getNextValue();
+
+    auto unit = [](double v) { return juce::jlimit(0.0, 1.0, v); };
+
+    SampleControls controls;
+    controls.interstage = wdf::preampInterstageGains(smoothed[gain], preampTaperSpan);
+    controls.masterFactor =
+        wdf::WdfPowerStage::masterFactor(smoothed[master], smoothed[masterBypass], masterLawSpan);
+    controls.bass = unit(smoothed[bass]);
+    controls.middle = unit(smoothed[middle]);
+    controls.treble = unit(smoothed[treble]);
+    controls.hfDrive = unit(smoothed[hfDrive]);
+    return controls;
 }
 
 float MonolithAmpEngine::getSagLevel() const
 {
-    // The supply sag is computed by the power stage; without it the supply never sags.
-    return 0.0f;
+    // Channel 1's sag is computed too, but the meter shows channel 0's.
+    return channels[0].power.getSagLevelDb();
 }
 
 const char* MonolithAmpEngine::getDescription() const

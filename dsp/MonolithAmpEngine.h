@@ -1,16 +1,20 @@
 #pragma once
 
 #include "dsp/AmpEngine.h"
+#include "dsp/wdf/PreampGainLaw.h"
+#include "dsp/wdf/WdfPassiveToneStack.h"
+#include "dsp/wdf/WdfPowerStage.h"
 #include "dsp/wdf/WdfRcHighPass.h"
+#include "dsp/wdf/WdfTriodeStage.h"
 
 #include <array>
 
 namespace amp_dsp
 {
 // The Monolith high-gain amplifier. Per channel the signal runs, in order, through three triode
-// stages, the passive tone stack, the power stage and the output high-pass; this frame holds the
-// parameter smoothing, the per-sample loop and the output high-pass, and each circuit takes its place
-// in Channel and in processSample as it is added.
+// stages with the gain control's interstage gains between them, the passive tone stack, the master
+// volume, the power stage and the output high-pass. The engine computes in double precision and
+// reads and writes its float block in place.
 class MonolithAmpEngine final : public AmpEngine
 {
 public:
@@ -52,13 +56,27 @@ public:
         return smoothers[(size_t)index];
     }
 
+    // The per-sample values every channel shares, derived from the smoothed parameters.
+    struct SampleControls
+    {
+        wdf::InterstageGains interstage;
+        double masterFactor = 0.0;
+        double bass = 0.0, middle = 0.0, treble = 0.0, hfDrive = 0.0;
+    };
+
+    // One channel's circuits, in signal order. No state is shared between channels.
     struct Channel
     {
+        Channel();
+
+        wdf::WdfTriodeStage stage1, stage2, stage3;
+        wdf::WdfPassiveToneStack toneStack;
+        wdf::WdfPowerStage power;
         wdf::WdfRcHighPass outputHighPass{22.0e-9, 1.0e6};
 
         void prepare(double rate);
         void reset() noexcept;
-        double process(double x) noexcept;
+        double process(double x, const SampleControls& controls) noexcept;
     };
 
     const Channel& getChannel(int index) const noexcept { return channels[(size_t)index]; }
@@ -66,6 +84,7 @@ public:
 private:
     // The smoother's target for a stored value: the bypass switch glides between 0 and 1 only.
     static float smootherTarget(int index, float value) noexcept;
+    SampleControls nextControls(double preampTaperSpan, double masterLawSpan) noexcept;
 
     double sampleRate = 48000.0;
     std::array<Channel, 2> channels;

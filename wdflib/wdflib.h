@@ -14,5 +14,8 @@
 #include "WDFSeriesT.h"
 
 #include "IdealVoltageSourceT.h"
+#include "DiodeT.h"
+#include "DiodePairT.h"
+#include "RootRtypeAdaptor.h"
 
 #include "Probes.h"

@@ -197,7 +197,9 @@ TEST_F(MonolithAmpEngineTest, ResetClearsTheSignalStateButKeepsTheTuning)
 {
     TestBlock warmUp(2, 256);
     process(engine, warmUp.buffer);
+    EXPECT_LT(engine.getSagLevel(), 0.0f);
     engine.reset();
+    EXPECT_EQ(engine.getSagLevel(), 0.0f);
 
     MonolithAmpEngine fresh;
     fresh.prepare(specAt(192000.0));
@@ -207,7 +209,6 @@ TEST_F(MonolithAmpEngineTest, ResetClearsTheSignalStateButKeepsTheTuning)
     for (int n = 0; n < 64; ++n)
         ASSERT_EQ(a.buffer.getSample(0, n), b.buffer.getSample(0, n)) << n;
     EXPECT_EQ(engine.getSampleRate(), 192000.0);
-    EXPECT_EQ(engine.getSagLevel(), 0.0f);
 }
 
 TEST_F(MonolithAmpEngineTest, NonFiniteInputNeverReachesTheOutput)
@@ -221,4 +222,95 @@ TEST_F(MonolithAmpEngineTest, NonFiniteInputNeverReachesTheOutput)
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < 8; ++n)
             ASSERT_TRUE(std::isfinite(buffer.getSample(c, n))) << c << "," << n;
+}
+
+TEST(MonolithAmpEngineSignal, StaysFiniteForAnyInputAtEveryOversampledRate)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    juce::Random random(7);
+
+    for (double rate : {96000.0, 192000.0, 384000.0})
+    {
+        MonolithAmpEngine engine;
+        engine.setParameter(MonolithAmpEngine::gain, 1.0f);
+        engine.setParameter(MonolithAmpEngine::hfDrive, 1.0f);
+        engine.setParameter(MonolithAmpEngine::master, 1.0f);
+        engine.prepare(specAt(rate));
+
+        juce::AudioBuffer<float> buffer(2, 4096);
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+        {
+            const float hostile[] = {nan, inf, -inf, 1.0e6f, -1.0e6f, random.nextFloat() * 2.0f - 1.0f};
+            buffer.setSample(0, n, hostile[n % 6]);
+            buffer.setSample(1, n, random.nextFloat() * 2.0f - 1.0f);
+        }
+        process(engine, buffer);
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < buffer.getNumSamples(); ++n)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(c, n))) << rate << " " << c << "," << n;
+        EXPECT_GE(engine.getSagLevel(), -5.2f);
+        EXPECT_LE(engine.getSagLevel(), 0.0f);
+    }
+}
+
+TEST_F(MonolithAmpEngineTest, ChannelsAreIndependentAndOnlyChannelZeroSetsTheSagLevel)
+{
+    MonolithAmpEngine mono;
+    mono.prepare(specAt(192000.0));
+
+    TestBlock stereo(2, 2048);
+    juce::AudioBuffer<float> left(1, 2048);
+    left.copyFrom(0, 0, stereo.buffer, 0, 0, 2048);
+    stereo.buffer.applyGain(1, 0, 2048, 3.0f); // a much louder second channel
+    process(engine, stereo.buffer);
+    process(mono, left);
+
+    for (int n = 0; n < 2048; ++n)
+        ASSERT_EQ(stereo.buffer.getSample(0, n), left.getSample(0, n)) << n;
+    EXPECT_EQ(engine.getSagLevel(), mono.getSagLevel());
+
+    MonolithAmpEngine quietLeft;
+    quietLeft.prepare(specAt(192000.0));
+    TestBlock onlyRight(2, 2048);
+    onlyRight.buffer.clear(0, 0, 2048);
+    process(quietLeft, onlyRight.buffer);
+    // Silence leaves the supply at rest but for the diode model's approximation error at zero.
+    EXPECT_NEAR(quietLeft.getSagLevel(), 0.0f, 1e-5f);
+}
+
+TEST_F(MonolithAmpEngineTest, DrivesALowNoteIntoHeavyCentredDistortion)
+{
+    // 110 Hz at 0.3 through the whole amplifier at its default settings: most of the settled
+    // output's energy moves out of the fundamental, and the output stays centred.
+    constexpr double rate = 192000.0, frequency = 110.0;
+    juce::AudioBuffer<float> buffer(1, 192000 / 2);
+    for (int n = 0; n < buffer.getNumSamples(); ++n)
+        buffer.setSample(0, n,
+                         (float)(0.3 * std::sin(juce::MathConstants<double>::twoPi * frequency * n / rate)));
+    process(engine, buffer);
+
+    // A whole number of periods of the settled second half.
+    const int start = buffer.getNumSamples() / 2;
+    const int length =
+        (int)(std::floor((buffer.getNumSamples() - start) * frequency / rate) * rate / frequency);
+    double total = 0.0, mean = 0.0, re = 0.0, im = 0.0;
+    for (int n = start; n < start + length; ++n)
+    {
+        const double x = buffer.getSample(0, n);
+        const double phase = juce::MathConstants<double>::twoPi * frequency * n / rate;
+        total += x * x;
+        mean += x;
+        re += x * std::cos(phase);
+        im += x * std::sin(phase);
+    }
+    const double fundamentalPower = 2.0 * (re * re + im * im) / ((double)length * length);
+    const double totalPower = total / length;
+    mean /= length;
+
+    const double distortion = std::sqrt(1.0 - fundamentalPower / totalPower);
+    EXPECT_GT(distortion, 0.25);
+    EXPECT_GT(std::sqrt(totalPower), 0.2);
+    EXPECT_LT(std::abs(mean), 0.01 * std::sqrt(totalPower));
 }

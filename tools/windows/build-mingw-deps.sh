@@ -11,6 +11,7 @@
 # build/windows-deps to start over.
 set -euo pipefail
 
+# shellcheck source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 deps_dir="$build_root/windows-deps"
@@ -60,7 +61,7 @@ fi
 
 # The versions of a source package the private lists offer, newest first.
 source_versions() {
-  local versions=() v i j t
+  local versions=() i j t
   mapfile -t versions < <(private_apt_cache showsrc --only-source "$1" | awk '/^Version:/ { print $2 }' | sort -u)
   for ((i = 1; i < ${#versions[@]}; i++)); do
     for ((j = i; j > 0; j--)); do

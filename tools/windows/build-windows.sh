@@ -13,6 +13,7 @@
 # A second run with nothing changed only checks that all is up to date.
 set -euo pipefail
 
+# shellcheck source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build_dir="$build_root/windows"

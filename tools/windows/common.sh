@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Helpers shared by the Windows cross-build scripts. Source it; it defines no commands of its own
 # beyond these functions and the paths below.
 

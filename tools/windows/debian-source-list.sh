@@ -11,6 +11,7 @@ set -euo pipefail
 apt_etc=${1:-/etc/apt}
 os_release=${2:-/etc/os-release}
 
+# shellcheck disable=SC1090
 codename=$(. "$os_release" && echo "${VERSION_CODENAME:-}")
 if [[ -z "$codename" ]]; then
   echo "debian-source-list: no VERSION_CODENAME in $os_release" >&2

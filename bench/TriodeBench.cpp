@@ -1,0 +1,164 @@
+#include "dsp/wdf/PreampGainLaw.h"
+#include "dsp/wdf/WdfRcHighPass.h"
+#include "dsp/wdf/WdfTriodeStage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using amp_dsp::wdf::WdfTriodeStage;
+using Circuit = amp_dsp::wdf::TriodeGridCircuit;
+using Curve = amp_dsp::wdf::TriodeTransferCurve;
+
+constexpr double rate = 192000.0;
+constexpr int blockSize = 2048; // one host block of 512 at 4x oversampling
+constexpr double defaultGain = 0.65;
+
+const std::array<WdfTriodeStage::Params, 3> voicings = {amp_dsp::wdf::monolithStage1Voicing,
+                                                        amp_dsp::wdf::monolithStage2Voicing,
+                                                        amp_dsp::wdf::monolithStage3Voicing};
+
+// What each stage sees when the preamp runs a plucked 110 Hz note at the default gain: the input of
+// stage 1, and each later stage's input as the previous stage's output times its interstage gain.
+// Also records, per stage and sample, the arguments of the transcendental calls the stage makes.
+struct PreampSignals
+{
+    std::array<std::vector<double>, 3> inputs;
+    std::array<std::vector<double>, 3> omegaArguments;
+    std::array<std::vector<double>, 3> curveInputs; // u, the operating signal the curve takes
+
+    PreampSignals()
+    {
+        const auto gains = amp_dsp::wdf::preampInterstageGains(defaultGain, amp_dsp::wdf::preampTaperSpan());
+        const std::array<double, 3> gainsBefore = {1.0, gains.first, gains.second};
+
+        std::array<WdfTriodeStage, 3> stages;
+        std::array<amp_dsp::wdf::WdfRcHighPass, 3> shelves; // a copy of each stage's shelf, for u
+        for (size_t s = 0; s < 3; ++s)
+        {
+            stages[s].setParameters(voicings[s]);
+            stages[s].prepare(rate);
+            shelves[s].prepare(rate);
+            shelves[s].setCutoff(voicings[s].shelfCutoffHz, Circuit::filterResistance);
+        }
+
+        // Skip the first part of the note so the coupling capacitors have charged.
+        const int settle = 4 * blockSize;
+        for (int n = 0; n < settle + blockSize; ++n)
+        {
+            const double t = n / rate;
+            double x = 0.6 * std::exp(-2.0 * t) * std::sin(2.0 * 3.14159265358979 * 110.0 * t);
+            for (size_t s = 0; s < 3; ++s)
+            {
+                x *= gainsBefore[s];
+                const double input = x;
+                x = stages[s].process(input, 1.0);
+
+                const auto& diode = stages[s].getGridNetwork().gridDiode;
+                const double a = diode.getIncidentWave();
+                const double vg = stages[s].getGridVoltage();
+                const double u = voicings[s].bias + vg + voicings[s].shelfAmount * shelves[s].process(vg);
+                if (n >= settle)
+                {
+                    inputs[s].push_back(input);
+                    omegaArguments[s].push_back(diode.k3() + a * (1.0 / Circuit::diodeThermalVoltage) +
+                                                diode.k2());
+                    curveInputs[s].push_back(u);
+                }
+            }
+        }
+    }
+};
+
+const PreampSignals& signals()
+{
+    static const PreampSignals instance;
+    return instance;
+}
+
+// One voiced stage (1, 2 or 3) over its own input at 192 kHz; items are samples.
+void triodeStage(benchmark::State& state)
+{
+    const auto s = (size_t)state.range(0) - 1;
+    const auto& input = signals().inputs[s];
+
+    WdfTriodeStage stage;
+    stage.setParameters(voicings[s]);
+    stage.prepare(rate);
+
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (double x : input)
+            sum += stage.process(x, 1.0);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)input.size());
+}
+
+// The three stages with their interstage gains on a stereo pair, interleaved per sample the way the
+// engine runs them; items are samples per channel pair.
+void preampStereo(benchmark::State& state)
+{
+    const auto& input = signals().inputs[0];
+    const auto gains = amp_dsp::wdf::preampInterstageGains(defaultGain, amp_dsp::wdf::preampTaperSpan());
+
+    std::array<std::array<WdfTriodeStage, 3>, 2> channels;
+    for (auto& channel : channels)
+        for (size_t s = 0; s < 3; ++s)
+        {
+            channel[s].setParameters(voicings[s]);
+            channel[s].prepare(rate);
+        }
+
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (double x : input)
+            for (auto& channel : channels)
+            {
+                const double first = channel[0].process(x, 1.0) * gains.first;
+                const double second = channel[1].process(first, 1.0) * gains.second;
+                sum += channel[2].process(second, 1.0);
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)input.size());
+}
+
+// The floor under a stage: the same transcendental calls on the same arguments, timed alone (the
+// diode's omega, and the curve's tanh or its two powers; the rest correction is made once per record).
+void triodeTranscendentalFloor(benchmark::State& state)
+{
+    const auto s = (size_t)state.range(0) - 1;
+    const auto& omegaArguments = signals().omegaArguments[s];
+    const auto& curveInputs = signals().curveInputs[s];
+    const auto curve = WdfTriodeStage::TransferCurve::make(voicings[s], 1.0);
+
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (size_t n = 0; n < omegaArguments.size(); ++n)
+        {
+            sum += wdflib::omega::omega4(omegaArguments[n]);
+            const double u = curveInputs[n];
+            if (u >= 0.0)
+                sum += std::tanh(curve.drive * u / curve.positiveSwing);
+            else
+                sum +=
+                    std::pow(1.0 + std::pow(curve.cutoffDrive * -u / curve.negativeSwing, Curve::cutoffKnee),
+                             Curve::inverseCutoffKnee);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)omegaArguments.size());
+}
+} // namespace
+
+BENCHMARK(triodeStage)->DenseRange(1, 3)->ArgName("stage");
+BENCHMARK(preampStereo);
+BENCHMARK(triodeTranscendentalFloor)->DenseRange(1, 3)->ArgName("stage");

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "wdflib/wdflib.h"
+
+#include <array>
+
+namespace amp_dsp::wdf
+{
+
+/** Passive bass / middle / treble tone stack as a wave digital filter with a single R-type root.
+
+    The driving source and the three capacitors are the root's ports (in that order: source, treble,
+    bass and middle capacitor); every resistor, the potentiometer sections included, lives inside the
+    scattering matrix. The stack finds that matrix itself by nodal analysis of the six-node circuit
+    whenever a knob or an element has changed, so the root's impedance policy does nothing.
+
+    Per sample: the ports reflect, the output node voltage is read from these fresh waves, and then
+    the waves are scattered back. Nothing allocates after construction. The stack is neither copyable
+    nor movable: its root refers to its own elements. */
+class WdfPassiveToneStack
+{
+public:
+    struct Params
+    {
+        double sourceResistance = 38000.0;  // ohms: output resistance of the driving stage
+        double slopeResistance = 100000.0;  // ohms
+        double treblePot = 250000.0;        // ohms, linear, used as a divider
+        double bassPot = 250000.0;          // ohms
+        double middlePot = 6800.0;          // ohms, linear (or a fixed resistor)
+        double loadResistance = 1.0e6;      // ohms, output node to ground
+        double trebleCapacitance = 2.5e-10; // farads: input to the top of the treble pot
+        double bassCapacitance = 1.0e-7;    // farads: slope junction to the bottom of the treble pot
+        double middleCapacitance = 4.7e-8;  // farads: slope junction to the top of the middle pot
+        bool fixedMiddle = true;            // true: the middle branch is middlePot whatever the knob
+        bool logBassTaper = true;           // true: audio taper on the bass knob
+        double outputGain = 2.6;            // factor on the output node voltage
+    };
+
+    /** Resistances of the potentiometer sections for given knob positions, in ohms. */
+    struct PotSections
+    {
+        double trebleUpper = 0.0; // treble pot, input side of the wiper
+        double trebleLower = 0.0; // treble pot, bass side of the wiper
+        double bass = 0.0;
+        double middle = 0.0;
+    };
+
+    /** The policy handed to the root: the stack solves and sets the matrix itself. */
+    struct NoOpImpedanceCalc
+    {
+        template <typename Root> static void calcImpedance(Root&) noexcept {}
+    };
+
+    using Source = wdflib::ResistiveVoltageSourceT<double>;
+    using Capacitor = wdflib::CapacitorT<double>;
+    using Root = wdflib::RootRtypeAdaptor<double, NoOpImpedanceCalc, Source, Capacitor, Capacitor, Capacitor>;
+
+    static constexpr int numPorts = 4;
+    static constexpr int numNodes = 6;
+    using NodalSystem = std::array<std::array<double, numNodes + numPorts>, numNodes>;
+
+    // Limits that keep the nodal matrix regular for every knob position.
+    static constexpr double smallestResistance = 100.0; // source, slope and every pot section
+    static constexpr double smallestLoad = 1000.0;
+    static constexpr double smallestPortResistance = 1.0e-9;
+    static constexpr double smallestCapacitance = 1.0e-12;
+    static constexpr double smallestPivot = 1.0e-30;
+    // A knob must move further than this from the last solve's value to cause a new solve.
+    static constexpr double knobTolerance = 1.0e-5;
+    // Exponent of the bass knob's audio taper, (10^(k b) - 1) / (10^k - 1).
+    static constexpr double bassTaperExponent = 1.45;
+    static constexpr double bassTaperSpan = 27.183829312644534; // 10^1.45 - 1
+    static constexpr double constructionOutputGain = 2.8;
+    static constexpr double initialKnobPosition = 0.5;
+
+    WdfPassiveToneStack();
+
+    WdfPassiveToneStack(const WdfPassiveToneStack&) = delete;
+    WdfPassiveToneStack& operator=(const WdfPassiveToneStack&) = delete;
+
+    /** Takes a new circuit; the resistances are read at the next solve, which this makes due. */
+    void setParameters(const Params& newParams);
+
+    /** Rates of 1000 Hz or less are taken as 48 kHz. Solves at once and clears the state. */
+    void prepare(double newSampleRate);
+
+    /** Clears the capacitor states and the source voltage. */
+    void reset() noexcept;
+
+    /** Knob positions in [0, 1]. When any one differs from the last stored position by more than
+        knobTolerance, all three are stored and the next sample re-solves; smaller moves are
+        ignored, so a slow drift counts once it has added up. Returns whether a re-solve is due. */
+    bool setTone(double newBass, double newMiddle, double newTreble) noexcept;
+
+    /** Solves the circuit for the present knobs, elements and rate, and hands S to the root. */
+    void updateScatteringMatrix() noexcept;
+
+    /** One sample; a non-finite input or output becomes 0. */
+    double process(double x) noexcept;
+
+    /** Gauss-Jordan elimination with partial pivoting of [G | B] in place; afterwards the last
+        columns hold the solution. A column whose pivot is below smallestPivot is left unreduced. */
+    static void solveNodalSystem(NodalSystem& system) noexcept;
+
+    /** The knob laws: every section keeps at least smallestResistance. */
+    static PotSections potSections(const Params& circuit, double bassKnob, double middleKnob,
+                                   double trebleKnob) noexcept;
+
+    /** The bass knob's audio taper, with the knob first limited to [0, 1]. */
+    static double bassTaper(double bassKnob) noexcept;
+
+    const Params& getParameters() const noexcept { return params; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    double getBass() const noexcept { return bass; }
+    double getMiddle() const noexcept { return middle; }
+    double getTreble() const noexcept { return treble; }
+    bool isMatrixDirty() const noexcept { return matrixDirty; }
+    Root::Vector getPortResistances() const noexcept { return root.getPortImpedances(); }
+    Root::Matrix getScatteringMatrix() const noexcept { return root.getSMatrix(); }
+    const std::array<double, numPorts>& getOutputCoefficients() const noexcept { return outputCoefficients; }
+
+private:
+    static Params constructionParams() noexcept;
+    void applyElementValues();
+
+    Params params;
+    double sampleRate = 48000.0;
+    double bass = initialKnobPosition;
+    double middle = initialKnobPosition;
+    double treble = initialKnobPosition;
+    bool matrixDirty = true;
+
+    Source source;
+    Capacitor trebleCap;
+    Capacitor bassCap;
+    Capacitor middleCap;
+    Root root;
+
+    std::array<double, numPorts> outputCoefficients{};
+};
+
+} // namespace amp_dsp::wdf

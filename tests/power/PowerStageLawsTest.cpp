@@ -1,0 +1,124 @@
+#include "dsp/wdf/WdfPowerStage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using amp_dsp::wdf::monolithPowerVoicing;
+using amp_dsp::wdf::WdfPowerStage;
+
+double lawSpan()
+{
+    return WdfPowerStage::masterLawSpan();
+}
+} // namespace
+
+TEST(PowerStageMasterTest, LawFollowsTheTaperTable)
+{
+    struct Case
+    {
+        double master, gain;
+    };
+    for (const auto& c : {Case{0.0, 0.06}, Case{0.5, 0.3393}, Case{0.6, 0.4795}, Case{1.0, 1.91}})
+    {
+        SCOPED_TRACE(c.master);
+        EXPECT_NEAR(WdfPowerStage::masterLaw(c.master, lawSpan()), c.gain, 5.0e-5);
+        EXPECT_NEAR(WdfPowerStage::masterFactor(c.master, 0.0, lawSpan()), c.gain, 5.0e-5);
+    }
+    EXPECT_NEAR(lawSpan(), std::pow(10.0, 1.5) - 1.0, 1.0e-12);
+}
+
+TEST(PowerStageMasterTest, BypassCrossfadesTowardsAFixedGainAboveTheMaster)
+{
+    // Fully bypassed, the knob has no say at all.
+    for (double master : {0.0, 0.6, 1.0})
+        EXPECT_DOUBLE_EQ(WdfPowerStage::masterFactor(master, 1.0, lawSpan()), 2.05) << master;
+
+    // Halfway through the 15 ms crossfade: the mean of the master's gain and the bypass gain.
+    EXPECT_NEAR(WdfPowerStage::masterFactor(0.6, 0.5, lawSpan()), (0.4795 + 2.05) / 2.0, 5.0e-5);
+    EXPECT_NEAR(WdfPowerStage::masterFactor(1.0, 0.25, lawSpan()), 0.75 * 1.91 + 0.25 * 2.05, 5.0e-5);
+}
+
+TEST(PowerStageHfDriveTest, MappingTable)
+{
+    constexpr double feedback = 0.55;
+    struct Case
+    {
+        double hf, presenceWeight, driveBoost, feedbackAmount, levelBoost;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, 1.0, feedback, 1.0},
+        {0.5, 0.85 * 0.5 / 0.75, 1.0, feedback, 1.0},
+        {0.75, 0.85, 1.0, feedback, 1.0},
+        {0.875, 1.025, 1.475, feedback * 0.625, 1.225}, // halfway past the knee
+        {1.0, 1.2, 1.95, 0.25 * feedback, 1.45},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.hf);
+        const auto mapping = WdfPowerStage::mapHfDrive(c.hf, feedback);
+        EXPECT_NEAR(mapping.presenceWeight, c.presenceWeight, 1.0e-12);
+        EXPECT_NEAR(mapping.driveBoost, c.driveBoost, 1.0e-12);
+        EXPECT_NEAR(mapping.feedbackAmount, c.feedbackAmount, 1.0e-12);
+        EXPECT_NEAR(mapping.levelBoost, c.levelBoost, 1.0e-12);
+    }
+}
+
+TEST(PowerStageHfDriveTest, MappingIsContinuousAtTheKnee)
+{
+    const auto atKnee = WdfPowerStage::mapHfDrive(0.75, 0.55);
+    const auto pastKnee = WdfPowerStage::mapHfDrive(0.7501, 0.55);
+    EXPECT_NEAR(pastKnee.presenceWeight, atKnee.presenceWeight, 2.0e-4);
+    EXPECT_NEAR(pastKnee.driveBoost, atKnee.driveBoost, 4.0e-4);
+    EXPECT_NEAR(pastKnee.feedbackAmount, atKnee.feedbackAmount, 2.0e-4);
+    EXPECT_NEAR(pastKnee.levelBoost, atKnee.levelBoost, 2.0e-4);
+    EXPECT_GT(pastKnee.driveBoost, atKnee.driveBoost);
+}
+
+TEST(PowerStageHfDriveTest, ControlIsLimitedToItsTravel)
+{
+    WdfPowerStage stage;
+    for (double value : {-0.5, 1.5, std::nan("")})
+    {
+        stage.setHfDrive(value);
+        EXPECT_GE(stage.getHfDrive(), 0.0) << value;
+        EXPECT_LE(stage.getHfDrive(), 1.0) << value;
+    }
+    stage.setHfDrive(2.0);
+    EXPECT_EQ(stage.getHfDrive(), 1.0);
+}
+
+TEST(PowerStageSupplyTest, EnvelopeCoefficientsAt192k)
+{
+    WdfPowerStage stage;
+    EXPECT_EQ(stage.getAttackCoefficient(), 0.99); // until the first retune
+    EXPECT_EQ(stage.getReleaseCoefficient(), 0.999);
+
+    stage.setParameters(monolithPowerVoicing);
+    stage.prepare(192000.0);
+    EXPECT_NEAR(stage.getAttackCoefficient(), 0.9994215, 5.0e-8);
+    EXPECT_NEAR(stage.getReleaseCoefficient(), 0.9999452, 5.0e-8);
+}
+
+TEST(PowerStageSupplyTest, EnvelopeTimeConstantIsAtLeastOneSample)
+{
+    EXPECT_NEAR(WdfPowerStage::envelopeCoefficient(0.0, 192000.0), std::exp(-1.0), 1.0e-15);
+    EXPECT_NEAR(WdfPowerStage::envelopeCoefficient(0.001, 48000.0), std::exp(-1.0), 1.0e-15);
+    EXPECT_NEAR(WdfPowerStage::envelopeCoefficient(10.0, 48000.0), std::exp(-1.0 / 480.0), 1.0e-15);
+}
+
+TEST(PowerStageSupplyTest, SagFactorIsLimited)
+{
+    struct Case
+    {
+        double envelope, depth, factor;
+    };
+    for (const auto& c : {Case{0.0, 0.26, 1.0}, Case{1.0, 0.26, 0.74}, Case{1.5, 0.26, 0.61},
+                          Case{1.5, 1.0, 0.55}, Case{-1.0, 0.3, 1.0}})
+    {
+        SCOPED_TRACE(testing::Message() << c.envelope << " " << c.depth);
+        EXPECT_NEAR(WdfPowerStage::sagFactor(c.envelope, c.depth), c.factor, 1.0e-12);
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "RootWDF.h"
+#include "WrightOmega.h"
+
+#include <cmath>
+
+namespace wdflib
+{
+
+/** How a diode pair approximates its implicit equation. */
+enum class DiodeQuality
+{
+    good = 0, // one omega evaluation: the forward-biased string alone
+    best = 1  // two omega4 evaluations: both strings
+};
+
+/** Two anti-parallel strings of identical diodes (saturation current Is, V = nDiodes Vt each), closing
+    a tree at its root; the exact model is i = 2 Is sinh(v / V).
+
+    With R the child's port resistance and lambda = sign(a):
+      - good: b = a + 2 lambda (R Is - V w(ln(R Is / V) + lambda a / V + R Is / V)), the single-diode
+        solution of the forward-biased string, mirrored by lambda, through the omega provider;
+      - best: b = a - 2 V lambda (omega4(ln(R Is / V) + lambda a / V) - omega4(ln(R Is / V) - lambda a / V)),
+        always omega4, whatever the provider.
+    Both are odd in a and give b = 0 for a = 0.
+
+    One sample of a tree rooted here:
+        pair.incident (child.reflected());
+        child.incident (pair.reflected()); */
+template <typename T, typename Next, DiodeQuality Quality = DiodeQuality::best,
+          typename OmegaProvider = DefaultOmegaProvider>
+class DiodePairT final : public RootWDF<T>
+{
+public:
+    DiodePairT(Next& nextElement, T saturationCurrent, T thermalVoltage = T(25.85e-3), T nDiodes = T(1))
+        : next(nextElement)
+    {
+        next.connectToParent(this);
+        setDiodeParameters(saturationCurrent, thermalVoltage, nDiodes);
+    }
+
+    void setDiodeParameters(T saturationCurrent, T thermalVoltage, T nDiodes)
+    {
+        Is = saturationCurrent;
+        Vt = nDiodes * thermalVoltage;
+        twoVt = T(2) * Vt;
+        oneOverVt = T(1) / Vt;
+        calcImpedance();
+    }
+
+    /** Recomputes the constants from the child's present port resistance. */
+    void calcImpedance() override
+    {
+        rIs = next.getPortResistance() * Is;
+        rIsOverVt = rIs * oneOverVt;
+        logRIsOverVt = std::log(rIsOverVt);
+    }
+
+    void incident(T x) noexcept { this->a = x; }
+
+    T reflected() noexcept
+    {
+        const T lambda = signOf(this->a);
+        const T lambdaAOverVt = lambda * this->a * oneOverVt;
+
+        if constexpr (Quality == DiodeQuality::good)
+        {
+            this->b =
+                this->a +
+                T(2) * lambda * (rIs - Vt * OmegaProvider::omega(logRIsOverVt + lambdaAOverVt + rIsOverVt));
+        }
+        else
+        {
+            this->b = this->a - twoVt * lambda *
+                                    (omega::omega4(logRIsOverVt + lambdaAOverVt) -
+                                     omega::omega4(logRIsOverVt - lambdaAOverVt));
+        }
+        return this->b;
+    }
+
+    /** R Is */
+    T p1() const noexcept { return rIs; }
+    /** R Is / V */
+    T p2() const noexcept { return rIsOverVt; }
+    /** ln(R Is / V) */
+    T p3() const noexcept { return logRIsOverVt; }
+
+private:
+    static T signOf(T x) noexcept { return T((T(0) < x) - (x < T(0))); }
+
+    Next& next;
+
+    T Is = T(0);
+    T Vt = T(0);
+    T twoVt = T(0);
+    T oneOverVt = T(0);
+
+    T rIs = T(0);
+    T rIsOverVt = T(0);
+    T logRIsOverVt = T(0);
+};
+
+} // namespace wdflib

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace wdflib::omega
+{
+
+/** Fast approximations of the Wright omega function w(x), the solution of w + ln w = x (so that
+    w = W0(e^x)), and of the logarithm and exponential it is built from.
+
+    The diode roots call these once or twice per sample, so everything here is branch-light and
+    inline. Each cubic is evaluated as (c0 + c1 x) + (c2 + c3 x) (x x); that grouping fixes the
+    rounding of every result. */
+
+namespace detail
+{
+template <typename T> constexpr T cubic(T x, T c3, T c2, T c1, T c0) noexcept
+{
+    return (c0 + c1 * x) + (c2 + c3 * x) * (x * x);
+}
+
+// IEEE-754 layout of the sample type: where the exponent field sits, its bias, and the integer of the
+// same width that carries the bits.
+template <typename T> struct FloatBits;
+
+template <> struct FloatBits<double>
+{
+    using Integer = std::int64_t;
+    static constexpr int mantissaBits = 52;
+    static constexpr Integer exponentMask = 0x7ff;
+    static constexpr Integer bias = 1023;
+};
+
+template <> struct FloatBits<float>
+{
+    using Integer = std::int32_t;
+    static constexpr int mantissaBits = 23;
+    static constexpr Integer exponentMask = 0xff;
+    static constexpr Integer bias = 127;
+};
+
+template <typename T> typename FloatBits<T>::Integer toBits(T x) noexcept
+{
+    typename FloatBits<T>::Integer bits;
+    std::memcpy(&bits, &x, sizeof(x));
+    return bits;
+}
+
+template <typename T> T fromBits(typename FloatBits<T>::Integer bits) noexcept
+{
+    T x;
+    std::memcpy(&x, &bits, sizeof(x));
+    return x;
+}
+} // namespace detail
+
+/** log2(m) for m in [1, 2], a cubic fit. */
+template <typename T> inline T log2_approx(T m) noexcept
+{
+    return detail::cubic(m, T(0.1640425613334452), T(-1.098865286222744), T(3.148297929334117),
+                         T(-2.213475204444817));
+}
+
+/** ln(x) for x > 0: the unbiased exponent of x plus the fitted log2 of its mantissa, times ln 2. */
+template <typename T> inline T log_approx(T x) noexcept
+{
+    static_assert(std::is_floating_point_v<T>, "log_approx needs an IEEE-754 sample type");
+    using Bits = detail::FloatBits<T>;
+    using Integer = typename Bits::Integer;
+
+    const Integer bits = detail::toBits(x);
+    const Integer exponentField = (bits >> Bits::mantissaBits) & Bits::exponentMask;
+    const Integer mantissaMask = (Integer(1) << Bits::mantissaBits) - 1;
+    const T mantissa = detail::fromBits<T>((bits & mantissaMask) | (Bits::bias << Bits::mantissaBits));
+
+    return T(0.693147180559945) * (T(exponentField - Bits::bias) + log2_approx(mantissa));
+}
+
+/** 2^f for f in [0, 1], a cubic fit. */
+template <typename T> inline T pow2_approx(T f) noexcept
+{
+    return detail::cubic(f, T(0.07944154167983575), T(0.2274112777602189), T(0.6931471805599453), T(1));
+}
+
+/** e^x as 2^l * 2^f with l the integer part of x / ln 2 (built exactly from exponent bits) and f in
+    (0, 1] the fitted fraction. Results below 2^-126 are not formed. */
+template <typename T> inline T exp_approx(T x) noexcept
+{
+    static_assert(std::is_floating_point_v<T>, "exp_approx needs an IEEE-754 sample type");
+    using Bits = detail::FloatBits<T>;
+    using Integer = typename Bits::Integer;
+
+    // Written as comparisons so that a NaN lands on the lower limit rather than in an undefined
+    // conversion; the upper limit only keeps the exponent bits from overflowing into the sign.
+    constexpr T lowest = T(-126);
+    constexpr T highest = T(Bits::bias);
+    T t = T(1.442695040888963) * x;
+    t = t > lowest ? t : lowest;
+    t = t < highest ? t : highest;
+
+    const Integer truncated = static_cast<Integer>(t);
+    const Integer whole = t < T(0) ? truncated - 1 : truncated;
+    const T fraction = t - T(whole);
+
+    return detail::fromBits<T>((whole + Bits::bias) << Bits::mantissaBits) * pow2_approx(fraction);
+}
+
+/** Zeroth order: max(x, 0). */
+template <typename T> inline T omega1(T x) noexcept
+{
+    return x > T(0) ? x : T(0);
+}
+
+/** First order: zero far left, the identity far right, a cubic in between. */
+template <typename T> inline T omega2(T x) noexcept
+{
+    constexpr T lowerKnee = T(-3.684303659906469);
+    constexpr T upperKnee = T(1.972967391708859);
+
+    if (x < lowerKnee)
+        return T(0);
+    if (x > upperKnee)
+        return x;
+    return detail::cubic(x, T(9.451797158780131e-3), T(1.126446405111627e-1), T(4.451353886588814e-1),
+                         T(5.836596684310648e-1));
+}
+
+/** Second order: zero far left, a cubic up to 8, then the asymptote x - ln x. */
+template <typename T> inline T omega3(T x) noexcept
+{
+    constexpr T lowerKnee = T(-3.341459552768620);
+    constexpr T asymptoteStart = T(8);
+
+    if (x < lowerKnee)
+        return T(0);
+    if (x < asymptoteStart)
+        return detail::cubic(x, T(-1.314293149877800e-3), T(4.775931364975583e-2), T(3.631952663804445e-1),
+                             T(6.313183464296682e-1));
+    return x - log_approx(x);
+}
+
+/** Third order: omega3 refined by one Newton step on w - e^(x - w), with the derivative 1 + e^(x - w)
+    replaced by 1 + w (equal at the root). Far left this is exp_approx(x). */
+template <typename T> inline T omega4(T x) noexcept
+{
+    const T y = omega3(x);
+    return y - (y - exp_approx(x - y)) / (y + T(1));
+}
+
+/** The omega a diode root uses unless it is given another provider. */
+struct DefaultOmegaProvider
+{
+    template <typename T> static T omega(T x) noexcept { return omega4(x); }
+};
+
+} // namespace wdflib::omega
+
+namespace wdflib
+{
+using DefaultOmegaProvider = omega::DefaultOmegaProvider;
+} // namespace wdflib
