@@ -12,7 +12,7 @@ namespace
 {
 using amp_dsp::wdf::WdfTriodeStage;
 using Circuit = amp_dsp::wdf::TriodeGridCircuit;
-using Curve = amp_dsp::wdf::TriodeTransferCurve;
+using Curve = amp_dsp::wdf::TriodeCurveConstants;
 
 constexpr double rate = 192000.0;
 constexpr int blockSize = 2048; // one host block of 512 at 4x oversampling

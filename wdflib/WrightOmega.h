@@ -16,6 +16,9 @@ namespace wdflib::omega
 
 namespace detail
 {
+// Below this omega3 is 0.
+template <typename T> inline constexpr T omega3LowerKnee = T(-3.341459552768620);
+
 template <typename T> constexpr T cubic(T x, T c3, T c2, T c1, T c0) noexcept
 {
     return (c0 + c1 * x) + (c2 + c3 * x) * (x * x);
@@ -130,10 +133,9 @@ template <typename T> inline T omega2(T x) noexcept
 /** Second order: zero far left, a cubic up to 8, then the asymptote x - ln x. */
 template <typename T> inline T omega3(T x) noexcept
 {
-    constexpr T lowerKnee = T(-3.341459552768620);
     constexpr T asymptoteStart = T(8);
 
-    if (x < lowerKnee)
+    if (x < detail::omega3LowerKnee<T>)
         return T(0);
     if (x < asymptoteStart)
         return detail::cubic(x, T(-1.314293149877800e-3), T(4.775931364975583e-2), T(3.631952663804445e-1),
@@ -145,6 +147,11 @@ template <typename T> inline T omega3(T x) noexcept
     replaced by 1 + w (equal at the root). Far left this is exp_approx(x). */
 template <typename T> inline T omega4(T x) noexcept
 {
+    // Where omega3 is 0 the step reduces exactly to exp_approx(x); taking that path directly keeps the
+    // division off the diode's per-sample chain while the grid rests.
+    if (x < detail::omega3LowerKnee<T>)
+        return exp_approx(x);
+
     const T y = omega3(x);
     return y - (y - exp_approx(x - y)) / (y + T(1));
 }

@@ -87,7 +87,7 @@ struct TriodeGridCircuit
 };
 
 /** Limits and shape of the stage's static transfer curve. */
-struct TriodeTransferCurve
+struct TriodeCurveConstants
 {
     static constexpr double lowestHeadroomScale = 0.55;
     static constexpr double highestHeadroomScale = 1.15;

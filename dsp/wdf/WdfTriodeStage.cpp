@@ -65,13 +65,13 @@ WdfTriodeStage::TransferCurve WdfTriodeStage::TransferCurve::make(const Params& 
 {
     TransferCurve curve;
     curve.headroomScale = std::isfinite(headroomScale)
-                              ? std::clamp(headroomScale, TriodeTransferCurve::lowestHeadroomScale,
-                                           TriodeTransferCurve::highestHeadroomScale)
+                              ? std::clamp(headroomScale, TriodeCurveConstants::lowestHeadroomScale,
+                                           TriodeCurveConstants::highestHeadroomScale)
                               : 1.0;
     curve.positiveSwing = curve.headroomScale * p.positiveHeadroom;
     curve.negativeSwing = curve.headroomScale * p.negativeHeadroom;
     curve.drive = p.drive;
-    curve.cutoffDrive = TriodeTransferCurve::cutoffSlope * p.drive;
+    curve.cutoffDrive = TriodeCurveConstants::cutoffSlope * p.drive;
     curve.restOffset = curve.positiveSwing * std::tanh(p.drive * p.bias / curve.positiveSwing);
     return curve;
 }
@@ -85,8 +85,8 @@ double WdfTriodeStage::TransferCurve::shape(double u) const noexcept
     // Cut-off side: z / (1 + z^2.2)^(1 / 2.2), linear near 0 and approaching the negative swing.
     const double z = cutoffDrive * -u / negativeSwing;
     return negativeSwing * z /
-           std::pow(1.0 + std::pow(z, TriodeTransferCurve::cutoffKnee),
-                    TriodeTransferCurve::inverseCutoffKnee);
+           std::pow(1.0 + std::pow(z, TriodeCurveConstants::cutoffKnee),
+                    TriodeCurveConstants::inverseCutoffKnee);
 }
 
 const WdfTriodeStage::TransferCurve& WdfTriodeStage::curveFor(double headroomScale) noexcept

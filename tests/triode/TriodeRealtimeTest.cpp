@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -37,6 +38,10 @@ TEST(TriodeStageRealtime, NeitherAllocatesNorLocks)
     EXPECT_EQ(guard.locks(), 0);
     EXPECT_EQ(guard.waits(), 0);
     EXPECT_TRUE(std::isfinite(sink));
+
+    // The counters are live in this executable: an allocation under the guard is seen.
+    auto allocated = std::make_unique<double>(sink);
+    EXPECT_EQ(guard.allocations(), 1);
 }
 
 } // namespace

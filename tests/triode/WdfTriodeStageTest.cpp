@@ -55,7 +55,7 @@ TEST_F(TriodeStage, GridNetworkHasTheCircuitsPortResistancesAndDiodeConstants)
     EXPECT_NEAR(grid.gridDiode.k3(), -8.823742, 1.0e-6);
 }
 
-TEST(TriodeTransferCurve, HasItsSlopesSwingsAndKneeOnBothSides)
+TEST(TriodeCurveConstants, HasItsSlopesSwingsAndKneeOnBothSides)
 {
     using Curve = WdfTriodeStage::TransferCurve;
     struct Case

@@ -75,7 +75,7 @@ TEST(WrightOmega, LogAndExpApproximationsMatchTheirTables)
     EXPECT_NEAR(om::exp_approx(1.3f), 3.668953f, 2.0e-6f);
 }
 
-TEST(WrightOmega, ExpApproximationIsExactAtPowersOfTwoAndStopsAtItsLowerLimit)
+TEST(WrightOmega, ExpApproximationIsExactAtPowersOfTwoAndStopsAtItsLimits)
 {
     // t = x / ln 2 a whole number: the fitted fraction is 0 or 1, both exact.
     for (int l : {-20, -3, -1, 0, 1, 5, 30})
@@ -86,6 +86,8 @@ TEST(WrightOmega, ExpApproximationIsExactAtPowersOfTwoAndStopsAtItsLowerLimit)
     EXPECT_EQ(om::exp_approx(-1000.0), om::exp_approx(-126.0 * std::log(2.0) - 1.0));
     EXPECT_GT(om::exp_approx(-1000.0), 0.0);
     EXPECT_TRUE(std::isfinite(om::exp_approx(std::nan(""))));
+    // Far right the exponent bits stop at the largest finite power instead of wrapping into the sign.
+    EXPECT_GT(om::exp_approx(1.0e6), 1.0e307);
 }
 
 TEST(WrightOmega, EachOrderStaysWithinItsErrorBoundOverMinusTenToTen)
