@@ -1,0 +1,102 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+namespace amp_ui
+{
+
+/** The first stage of the chain, at the host rate: a smoothed input gain, then a noise gate.
+
+    The gate follows the peak of all channels with one envelope (so a loud note on either channel
+    opens it for both), opens above the threshold and starts its hold once the envelope falls 4 dB
+    below it, closes when the hold runs out, and fades its gain in quickly and out slowly. The two
+    lowest threshold positions switch the gate off.
+
+    Setters and process() never allocate, lock or wait. */
+class InputStage
+{
+public:
+    static constexpr float minGainDb = -24.0f;
+    static constexpr float maxGainDb = 24.0f;
+    static constexpr float minThresholdDb = -80.0f;
+    static constexpr float maxThresholdDb = -20.0f;
+    /** Thresholds at or below this leave the gate off. */
+    static constexpr float gateOffAtOrBelowDb = -79.5f;
+    /** The close threshold lies this far below the open threshold. */
+    static constexpr float hysteresisDb = 4.0f;
+
+    static constexpr double gainRampSeconds = 0.015;
+    static constexpr double envelopeAttackSeconds = 0.001;
+    static constexpr double envelopeReleaseSeconds = 0.040;
+    static constexpr double gateAttackSeconds = 0.0015;
+    static constexpr double gateReleaseSeconds = 0.090;
+    static constexpr double holdSeconds = 0.035;
+    /** A closing gate's gain below this (-140 dB) is taken as fully closed. */
+    static constexpr float closedGain = 1.0e-7f;
+
+    static constexpr double lowestSampleRate = 1000.0;
+    static constexpr double fallbackSampleRate = 48000.0;
+
+    /** Sets up the smoothing ramp and the gate's time constants for the spec's rate (1000 Hz or less
+        is taken as 48 kHz), snaps the gain to its target and opens the gate. */
+    void prepare(const juce::dsp::ProcessSpec& spec);
+
+    /** Opens the gate at unity gain with an empty envelope; gain and thresholds stay. */
+    void reset() noexcept;
+
+    /** Limited to -24..24 dB; the gain glides to the new value over 15 ms once prepared. */
+    void setInputGainDb(float db) noexcept;
+
+    /** Limited to -80..-20 dB; -80 and -79.5 dB switch the gate off. Takes effect at the next block. */
+    void setGateThresholdDb(float db) noexcept;
+
+    /** Applies gain and gate in place to every channel of the block. */
+    void process(juce::dsp::AudioBlock<float>& block) noexcept;
+
+    float getInputGainDb() const noexcept { return inputGainDb; }
+    float getThresholdDb() const noexcept { return thresholdDb; }
+    float getOpenThreshold() const noexcept { return openThreshold; }
+    float getCloseThreshold() const noexcept { return closeThreshold; }
+    float getCurrentInputGain() const noexcept { return inputGain.getCurrentValue(); }
+    bool isGateActive() const noexcept { return thresholdDb > gateOffAtOrBelowDb; }
+
+    float getEnvelopeAttack() const noexcept { return envelopeAttack; }
+    float getEnvelopeRelease() const noexcept { return envelopeRelease; }
+    float getGainAttack() const noexcept { return gainAttack; }
+    float getGainRelease() const noexcept { return gainRelease; }
+    int getHoldSamples() const noexcept { return holdSamples; }
+
+    float getEnvelope() const noexcept { return envelope; }
+    float getGateGain() const noexcept { return gateGain; }
+    int getHoldCounter() const noexcept { return holdCounter; }
+    bool isGateOpen() const noexcept { return isOpen; }
+
+private:
+    static float onePoleCoefficient(double rate, double seconds) noexcept;
+    static float largestFiniteMagnitude(const juce::dsp::AudioBlock<float>& block, size_t index,
+                                        float gain) noexcept;
+    void advanceGate(float peak) noexcept;
+
+    double sampleRate = fallbackSampleRate;
+    float inputGainDb = 0.0f;
+    float thresholdDb = minThresholdDb;
+    float openThreshold = 1.0e-4f;
+    float closeThreshold = 6.30957e-5f;
+    // Unity, matching inputGainDb, so a stage used before any setter passes the signal.
+    juce::SmoothedValue<float> inputGain{1.0f};
+
+    // Placeholders until prepare() computes them for the real rate.
+    float envelopeAttack = 0.9f;
+    float envelopeRelease = 0.999f;
+    float gainAttack = 0.95f;
+    float gainRelease = 0.999f;
+    int holdSamples = 1680;
+
+    float envelope = 0.0f;
+    float gateGain = 1.0f;
+    int holdCounter = 0;
+    bool isOpen = true;
+};
+
+} // namespace amp_ui
