@@ -51,6 +51,7 @@ endif
 		-DCINDERPEAK_WINDOWS_BUILD_DIR=$(if $(filter 1,$(WINDOWS)),$(abspath $(WINDOWS_DIR)))
 	cmake --build $(TEST_DIR) --parallel $(NPROC)
 	ctest --test-dir $(TEST_DIR) --output-on-failure --parallel $(NPROC)
+	@bash tools/run-tsan-tests.sh
 
 bench: release
 	$(RELEASE_DIR)/bench/cinderpeak_bench

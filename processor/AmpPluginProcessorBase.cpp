@@ -125,17 +125,44 @@ const juce::String AmpPluginProcessorBase::getName() const
     return pluginName;
 }
 
-void AmpPluginProcessorBase::prepareToPlay(double, int)
+juce::dsp::ProcessSpec AmpPluginProcessorBase::makeProcessSpec(double sampleRate, int samplesPerBlock) const
 {
-    // The stages of the chain are prepared here as they join it; the model's parameters are pushed
-    // first so that everything starts from the current values.
+    // NaN fails the comparison too.
+    const auto rate = sampleRate > lowestSampleRate ? sampleRate : fallbackSampleRate;
+    const auto block = juce::jmax(smallestBlockSize, samplesPerBlock);
+    const auto channels = juce::jlimit(1, 2, getTotalNumOutputChannels());
+    return {rate, static_cast<juce::uint32>(block), static_cast<juce::uint32>(channels)};
+}
+
+void AmpPluginProcessorBase::prepareToPlay(double sampleRate, int samplesPerBlock)
+{
+    const auto spec = makeProcessSpec(sampleRate, samplesPerBlock);
+
+    // The stages of the chain are prepared here as they join it; the parameters are read and the
+    // model's pushed first so that everything starts from the current values.
+    pullParameters();
     pushModelParameters();
+
+    chain.irLoader.prepare(spec);
 }
 
 void AmpPluginProcessorBase::releaseResources()
 {
     if (chain.engine != nullptr)
         chain.engine->reset();
+
+    chain.irLoader.reset();
+}
+
+void AmpPluginProcessorBase::pullParameters() noexcept
+{
+    auto& cabinet = chain.irLoader;
+    if (cabBypass != nullptr)
+        cabinet.setCabBypass(cabBypass->load() >= 0.5f);
+    if (irBlend != nullptr)
+        cabinet.setBlend(irBlend->load());
+    if (irPhaseInvert != nullptr)
+        cabinet.setPhaseInvertB(irPhaseInvert->load() >= 0.5f);
 }
 
 void AmpPluginProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -143,7 +170,15 @@ void AmpPluginProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce
     juce::ScopedNoDenormals noDenormals;
 
     fixUpChannels(buffer);
+    pullParameters();
     pushModelParameters();
+
+    const auto channels =
+        static_cast<size_t>(juce::jmin(getTotalNumOutputChannels(), 2, buffer.getNumChannels()));
+    const auto block = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, channels);
+
+    // The amplifier section goes here, ahead of the cabinet.
+    chain.irLoader.process(block);
 
     sagLevel.store(chain.engine != nullptr ? chain.engine->getSagLevel() : 0.0f, std::memory_order_relaxed);
 }
@@ -221,9 +256,14 @@ bool AmpPluginProcessorBase::isBusesLayoutSupported(const BusesLayout& layouts) 
            isMonoOrStereo(layouts.getMainOutputChannelSet());
 }
 
-void AmpPluginProcessorBase::parameterChanged(const juce::String&, float)
+void AmpPluginProcessorBase::parameterChanged(const juce::String& parameterID, float newValue)
 {
-    // The stock-cabinet and oversampling choices are dispatched from here once the cabinet stage and
-    // the oversampling variants exist; until then nothing depends on them.
+    // A stock choice replaces the slot's source, a user file included. The oversampling choices are
+    // dispatched from here once the variants exist.
+    using Slot = amp_dsp::DualIRLoader::Slot;
+    if (parameterID == ParameterIDs::irAStock)
+        chain.irLoader.loadStock(Slot::A, static_cast<int>(newValue));
+    else if (parameterID == ParameterIDs::irBStock)
+        chain.irLoader.loadStock(Slot::B, static_cast<int>(newValue));
 }
 } // namespace amp_ui

@@ -21,6 +21,10 @@ public:
     // Root tag of the saved state.
     static constexpr const char* stateType = "CORVANE_STATE";
     static constexpr double tailLengthSeconds = 2.5;
+    // Host rates at or below this are not believed; the chain then runs at the fallback rate.
+    static constexpr double lowestSampleRate = 1000.0;
+    static constexpr double fallbackSampleRate = 48000.0;
+    static constexpr int smallestBlockSize = 64;
 
     AmpPluginProcessorBase(const juce::String& name,
                            juce::AudioProcessorValueTreeState::ParameterLayout layout,
@@ -56,10 +60,15 @@ public:
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
     amp_dsp::AmpEngine* getEngine() const noexcept { return chain.engine.get(); }
+    amp_dsp::DualIRLoader& getIRLoader() noexcept { return chain.irLoader; }
     float getSagLevel() const noexcept { return sagLevel.load(std::memory_order_relaxed); }
 
 private:
     static juce::AudioProcessor::BusesProperties makeBusesProperties();
+    // The host's rate, block size and output channels as every stage is prepared for them.
+    juce::dsp::ProcessSpec makeProcessSpec(double sampleRate, int samplesPerBlock) const;
+    // Reads the common parameters into the stages; at the top of every block and in prepareToPlay.
+    void pullParameters() noexcept;
     void fixUpChannels(juce::AudioBuffer<float>& buffer) const;
 
     juce::AudioProcessorValueTreeState valueTreeState;

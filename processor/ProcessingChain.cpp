@@ -5,5 +5,8 @@ namespace amp_ui
 ProcessingChain::ProcessingChain(std::unique_ptr<amp_dsp::AmpEngine> engineToOwn)
     : engine(std::move(engineToOwn))
 {
+    // The loader's worker is running by now; it loads these once the host has prepared the chain.
+    irLoader.loadStock(amp_dsp::DualIRLoader::Slot::A, defaultStockA);
+    irLoader.loadStock(amp_dsp::DualIRLoader::Slot::B, defaultStockB);
 }
 } // namespace amp_ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AmpEngine.h"
+#include "dsp/DualIRLoader.h"
 
 #include <memory>
 
@@ -13,5 +14,10 @@ struct ProcessingChain
     explicit ProcessingChain(std::unique_ptr<amp_dsp::AmpEngine> engineToOwn);
 
     std::unique_ptr<amp_dsp::AmpEngine> engine;
+    // The cabinets the two slots start with: the stock parameters' defaults, so that a processor the host
+    // never restores plays what its parameters show.
+    int defaultStockA = 2;
+    int defaultStockB = 1;
+    amp_dsp::DualIRLoader irLoader;
 };
 } // namespace amp_ui

@@ -8,7 +8,7 @@ packages=(
   juce-modules-source juce-tools lv2-dev
   libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libxcomposite-dev libfreetype-dev libfontconfig1-dev libgl-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
 )
 
 missing=()

@@ -11,4 +11,5 @@ void checkParameters(CheckLog& log, HostedPlugin& plugin);
 void checkBusLayouts(CheckLog& log, HostedPlugin& plugin);
 void checkProcessing(CheckLog& log, HostedPlugin& plugin);
 void checkState(CheckLog& log, HostedPlugin& plugin);
+void checkCabinet(CheckLog& log, HostedPlugin& plugin);
 } // namespace host_checks

@@ -22,6 +22,7 @@ struct CheckGroup
 constexpr CheckGroup groups[] = {
     {"identity", checkIdentity}, {"parameters", checkParameters}, {"buses", checkBusLayouts},
     {"programs", checkPrograms}, {"processing", checkProcessing}, {"state", checkState},
+    {"cabinet", checkCabinet},
 };
 
 const CheckGroup* findGroup(const juce::String& name)

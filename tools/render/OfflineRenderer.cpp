@@ -2,6 +2,8 @@
 
 #include "tools/render/OfflinePlayHead.h"
 
+#include "processor/AmpPluginProcessorBase.h"
+
 #include <cmath>
 
 namespace amp_render
@@ -28,6 +30,15 @@ void readInput(juce::PositionableAudioSource& input, juce::int64 position, juce:
 
     if (available > 0)
         input.getNextAudioBlock(juce::AudioSourceChannelInfo(&block, 0, static_cast<int>(available)));
+}
+
+// A host playing in real time hears the cabinets arrive a moment after the start; an offline render
+// waits for them, so that every render of the same input is the same.
+void waitForCabinets(juce::AudioProcessor& processor)
+{
+    constexpr int cabinetLoadTimeoutMilliseconds = 10000;
+    if (auto* amp = dynamic_cast<amp_ui::AmpPluginProcessorBase*>(&processor))
+        amp->getIRLoader().waitUntilLoaded(cabinetLoadTimeoutMilliseconds);
 }
 } // namespace
 
@@ -71,8 +82,8 @@ RenderReport OfflineRenderer::render(juce::PositionableAudioSource& input, const
 
     for (juce::int64 position = 0; position < totalToProcess && report.ok();)
     {
-        const auto length =
-            static_cast<int>(juce::jmin<juce::int64>(settings.blockSize, totalToProcess - position));
+        const auto length = static_cast<int>(
+            juce::jmin(static_cast<juce::int64>(settings.blockSize), totalToProcess - position));
         auto block = sliceOf(buffer, 0, length);
 
         readInput(input, position, block);
@@ -96,6 +107,7 @@ void OfflineRenderer::prepare(const RenderSettings& settings, juce::AudioPlayHea
     processor.setNonRealtime(true);
     processor.setRateAndBufferSizeDetails(settings.sampleRate, settings.blockSize);
     processor.prepareToPlay(settings.sampleRate, settings.blockSize);
+    waitForCabinets(processor);
     input.prepareToPlay(settings.blockSize, settings.sampleRate);
     input.setNextReadPosition(0);
 }

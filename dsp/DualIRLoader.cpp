@@ -1,0 +1,595 @@
+#include "dsp/DualIRLoader.h"
+
+#include "dsp/ImpulseResponsePreparation.h"
+#include "dsp/StockCabinet.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace amp_dsp
+{
+namespace
+{
+using Convolution = juce::dsp::Convolution;
+
+// Infinity and every NaN: all exponent bits set.
+bool isNonFinite(float value) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits & 0x7f800000u) == 0x7f800000u;
+}
+
+// The stock names as shared strings, so that a stock request made on the audio thread (host
+// automation) copies a reference instead of allocating.
+const juce::String& stockDisplayName(int stockIndex)
+{
+    static const std::array<juce::String, 3> names{juce::String(getStockCabinet(0).name),
+                                                   juce::String(getStockCabinet(1).name),
+                                                   juce::String(getStockCabinet(2).name)};
+    return names[static_cast<size_t>(getStockCabinet(stockIndex).id)];
+}
+
+#if JUCE_DSP_USE_SHARED_FFTW
+// JUCE builds FFTW plans on whichever thread makes a convolution engine: each engine's background
+// loader, this loader's worker, the host's prepare thread, in every plug-in instance at once. FFTW
+// executes plans thread-safely but its planner is not, so its own lock is switched on before the first
+// plan. The threads library links the very libfftw3f that JUCE opens, so both reach one planner.
+class FftwPlannerLock
+{
+public:
+    FftwPlannerLock()
+    {
+        if (!threads.open("libfftw3f_threads.so.3"))
+            return;
+
+        using Hook = void (*)();
+        if (auto makeThreadSafe =
+                reinterpret_cast<Hook>(threads.getFunction("fftwf_make_planner_thread_safe")))
+        {
+            makeThreadSafe();
+            active = true;
+        }
+    }
+
+    // The planner keeps pointers into the threads library: take them back before it can be unmapped,
+    // for the sake of any other user of FFTW left in the process.
+    ~FftwPlannerLock()
+    {
+        using SetHooks = void (*)(void (*)(), void (*)());
+        if (!active)
+            return;
+        if (auto setHooks = reinterpret_cast<SetHooks>(threads.getFunction("fftwf_set_planner_hooks")))
+            setHooks(nullptr, nullptr);
+    }
+
+    bool isActive() const noexcept { return active; }
+
+private:
+    juce::DynamicLibrary threads;
+    bool active = false;
+};
+
+const FftwPlannerLock& fftwPlannerLock()
+{
+    static const FftwPlannerLock lock;
+    return lock;
+}
+#endif
+
+// Equal-power crossfade from the outgoing (cos) to the incoming (sin) response.
+constexpr float quarterTurn = juce::MathConstants<float>::halfPi;
+} // namespace
+
+// Called for every engine before it is constructed, so FFTW is ready before any plan exists.
+Convolution::NonUniform DualIRLoader::makeEngineLayout()
+{
+#if JUCE_DSP_USE_SHARED_FFTW
+    fftwPlannerLock();
+#endif
+    return Convolution::NonUniform{convolutionHeadSize};
+}
+
+bool DualIRLoader::isFftPlanningThreadSafe()
+{
+#if JUCE_DSP_USE_SHARED_FFTW
+    return fftwPlannerLock().isActive();
+#else
+    return false;
+#endif
+}
+
+DualIRLoader::DualIRLoader() : juce::Thread("Corvane_IRLoaderWorker")
+{
+    // The shared stock names are made here rather than by a first stock request on the audio thread.
+    stockDisplayName(0);
+    startThread(juce::Thread::Priority::background);
+}
+
+DualIRLoader::~DualIRLoader()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread(stopTimeoutMilliseconds);
+}
+
+//==============================================================================
+// Requests
+
+void DualIRLoader::loadStock(Slot slot, int stockIndex)
+{
+    {
+        const std::lock_guard<std::mutex> lock(requestLock);
+        auto& s = slotFor(slot);
+        s.request.pending = true;
+        s.request.isFile = false;
+        s.request.stockIndex = stockIndex;
+        s.request.path = juce::String();
+        s.currentIsFile = false;
+        s.currentStockIndex = stockIndex;
+        s.currentPath = juce::String();
+        s.displayName = stockDisplayName(stockIndex);
+    }
+    notify();
+}
+
+void DualIRLoader::loadFile(Slot slot, const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return;
+
+    const auto path = file.getFullPathName();
+    const auto name = file.getFileNameWithoutExtension();
+    {
+        const std::lock_guard<std::mutex> lock(requestLock);
+        auto& s = slotFor(slot);
+        s.request.pending = true;
+        s.request.isFile = true;
+        s.request.path = path;
+        s.currentIsFile = true;
+        s.currentPath = path;
+        s.displayName = name;
+    }
+    notify();
+}
+
+juce::String DualIRLoader::getFilePath(Slot slot) const
+{
+    const std::lock_guard<std::mutex> lock(requestLock);
+    const auto& s = slotFor(slot);
+    return s.currentIsFile ? s.currentPath : juce::String();
+}
+
+juce::String DualIRLoader::getDisplayName(Slot slot) const
+{
+    const std::lock_guard<std::mutex> lock(requestLock);
+    return slotFor(slot).displayName;
+}
+
+int DualIRLoader::getSourceSampleRate(Slot slot) const noexcept
+{
+    return slotFor(slot).sourceRate.load();
+}
+
+bool DualIRLoader::isSettled(const IRSlot& slot) noexcept
+{
+    return !slot.request.pending && !slot.loading;
+}
+
+bool DualIRLoader::waitUntilLoaded(int timeoutMilliseconds) const
+{
+    std::unique_lock<std::mutex> lock(requestLock);
+    return loadFinished.wait_for(lock, std::chrono::milliseconds(juce::jmax(0, timeoutMilliseconds)),
+                                 [this] { return isSettled(slots[0]) && isSettled(slots[1]); });
+}
+
+juce::dsp::ProcessSpec DualIRLoader::getProcessSpec() const noexcept
+{
+    return {sampleRate.load(), static_cast<juce::uint32>(maxBlockSize.load()),
+            static_cast<juce::uint32>(numChannels.load())};
+}
+
+//==============================================================================
+// Preparation
+
+void DualIRLoader::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    // NaN fails the comparison too.
+    const auto rate = spec.sampleRate > lowestSampleRate ? spec.sampleRate : defaultSampleRate;
+    const auto block = static_cast<int>(juce::jmax(static_cast<juce::uint32>(smallestBlockSize),
+                                                   juce::jmin(spec.maximumBlockSize, juce::uint32{1} << 30)));
+    const auto channels = static_cast<int>(juce::jlimit(juce::uint32{1}, juce::uint32{2}, spec.numChannels));
+    juce::dsp::ProcessSpec normalised{rate, static_cast<juce::uint32>(block),
+                                      static_cast<juce::uint32>(channels)};
+
+    {
+        const std::lock_guard<std::mutex> requests(requestLock);
+        const std::lock_guard<std::mutex> installation(installLock);
+
+        const auto rateChanged = !prepared.load() || std::abs(sampleRate.load() - rate) > sameRateTolerance;
+        // A rate within the tolerance is the same rate: the engines keep the rate their responses were
+        // built for, where preparing them at the new one would have JUCE resample every response.
+        if (rateChanged)
+        {
+            ++rateGeneration;
+            sampleRate.store(rate);
+        }
+        normalised.sampleRate = sampleRate.load();
+
+        maxBlockSize.store(block);
+        numChannels.store(channels);
+
+        if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != block)
+            dryBuffer.setSize(channels, block);
+        dryBuffer.clear();
+
+        blend.reset(normalised.sampleRate, blendRampSeconds);
+        wetLevel.reset(normalised.sampleRate, bypassRampSeconds);
+        phaseB.reset(normalised.sampleRate, phaseRampSeconds);
+
+        for (auto& slot : slots)
+            prepareSlot(slot, normalised, rateChanged);
+
+        prepared.store(true);
+    }
+    notify();
+}
+
+void DualIRLoader::prepareSlot(IRSlot& slot, const juce::dsp::ProcessSpec& spec, bool rateChanged)
+{
+    const auto channels = static_cast<int>(spec.numChannels);
+    const auto block = static_cast<int>(spec.maximumBlockSize);
+    for (auto* buffer : {&slot.wetBuffer, &slot.fadeBuffer})
+    {
+        if (buffer->getNumChannels() != channels || buffer->getNumSamples() != block)
+            buffer->setSize(channels, block);
+        buffer->clear();
+    }
+
+    slot.fadeLength = juce::jmax(minimumFadeLength, juce::roundToInt(spec.sampleRate * crossfadeSeconds));
+    slot.fadePosition = 0;
+
+    for (auto& engine : slot.engines)
+        engine.prepare(spec);
+
+    if (!rateChanged)
+        return;
+
+    // The responses were prepared for the old rate: load the current sources again and switch them in
+    // at once. A request still pending is prepared at the new rate anyway.
+    slot.instantSwitch.store(true);
+    slot.state.store(idle, std::memory_order_release);
+    if (!slot.request.pending)
+    {
+        slot.request.pending = true;
+        slot.request.isFile = slot.currentIsFile;
+        slot.request.stockIndex = slot.currentStockIndex;
+        slot.request.path = slot.currentPath;
+    }
+}
+
+void DualIRLoader::reset()
+{
+    const std::lock_guard<std::mutex> installation(installLock);
+
+    for (auto& slot : slots)
+    {
+        for (auto& engine : slot.engines)
+            engine.reset();
+        slot.wetBuffer.clear();
+        slot.fadeBuffer.clear();
+    }
+    dryBuffer.clear();
+}
+
+//==============================================================================
+// The worker
+
+void DualIRLoader::run()
+{
+    while (!threadShouldExit())
+    {
+        // Requests made before the first prepare wait for it: the host rate is not known yet.
+        if (!prepared.load())
+        {
+            wait(pollBeforePrepareMilliseconds);
+            continue;
+        }
+
+        auto didSomething = false;
+        for (auto& slot : slots)
+        {
+            if (threadShouldExit())
+                break;
+
+            LoadRequest request;
+            if (takeRequest(slot, request))
+            {
+                didSomething = true;
+                load(slot, request);
+            }
+        }
+
+        if (!didSomething)
+            wait(pollIdleMilliseconds);
+    }
+}
+
+bool DualIRLoader::takeRequest(IRSlot& slot, LoadRequest& taken)
+{
+    const std::lock_guard<std::mutex> lock(requestLock);
+    if (!slot.request.pending)
+        return false;
+
+    taken = slot.request;
+    slot.request.pending = false;
+    slot.loading = true;
+    return true;
+}
+
+void DualIRLoader::load(IRSlot& slot, const LoadRequest& request)
+{
+    DecodedResponse decoded;
+    if (!decode(slot, request, decoded))
+    {
+        finishLoad(slot, nullptr);
+        return;
+    }
+
+    const auto target = readLoadTarget();
+    auto response = std::abs(decoded.sourceRate - target.sampleRate) < sameRateTolerance
+                        ? std::move(decoded.buffer)
+                        : resampleImpulseResponse(decoded.buffer, decoded.sourceRate, target.sampleRate);
+
+    const auto installed = waitForFreeEngine(slot) && install(slot, std::move(response), decoded, target);
+    finishLoad(slot, installed ? &decoded.name : nullptr);
+}
+
+// A file that cannot be decoded leaves the slot as it was, unless the slot has nothing to play at all
+// (a restored project whose file went bad): then it plays its stock choice rather than staying dry.
+bool DualIRLoader::decode(IRSlot& slot, const LoadRequest& request, DecodedResponse& decoded)
+{
+    if (decodeImpulseResponse(request, decoded.buffer, decoded.sourceRate, decoded.name))
+        return true;
+
+    if (!request.isFile || slot.installedName.isNotEmpty())
+        return false;
+
+    LoadRequest stock;
+    {
+        const std::lock_guard<std::mutex> lock(requestLock);
+        stock.stockIndex = slot.currentStockIndex;
+    }
+    return decodeImpulseResponse(stock, decoded.buffer, decoded.sourceRate, decoded.name);
+}
+
+DualIRLoader::LoadTarget DualIRLoader::readLoadTarget()
+{
+    const std::lock_guard<std::mutex> lock(requestLock);
+    return {sampleRate.load(), rateGeneration};
+}
+
+// The free engine is the one the audio thread does not play. A response still waiting in it unheard is
+// taken back; during a crossfade both engines play, so the worker waits for its end.
+bool DualIRLoader::waitForFreeEngine(IRSlot& slot)
+{
+    for (;;)
+    {
+        auto seen = static_cast<int>(ready);
+        if (slot.state.compare_exchange_strong(seen, idle, std::memory_order_acq_rel,
+                                               std::memory_order_acquire) ||
+            seen == idle)
+            return true;
+
+        if (threadShouldExit())
+            return false;
+
+        juce::Thread::sleep(pollCrossfadeMilliseconds);
+    }
+}
+
+bool DualIRLoader::install(IRSlot& slot, juce::AudioBuffer<float>&& response, const DecodedResponse& decoded,
+                           const LoadTarget& target)
+{
+    const std::lock_guard<std::mutex> installation(installLock);
+
+    // A prepare at another rate came in since the target was read; it has queued the slot again.
+    if (target.rateGeneration != rateGeneration)
+        return false;
+
+    // The engine is loaded at the rate it will play at, so it neither resamples nor rescales, and its
+    // prepare builds the response on this thread: the audio thread's first chunk convolves with it.
+    auto& engine = slot.engines[static_cast<size_t>(1 - slot.activeEngine)];
+    const auto stereo = response.getNumChannels() > 1 ? Convolution::Stereo::yes : Convolution::Stereo::no;
+    engine.loadImpulseResponse(std::move(response), target.sampleRate, stereo, Convolution::Trim::no,
+                               Convolution::Normalise::no);
+    engine.prepare({target.sampleRate, static_cast<juce::uint32>(maxBlockSize.load()),
+                    static_cast<juce::uint32>(numChannels.load())});
+    engine.reset();
+
+    slot.sourceRate.store(juce::roundToInt(decoded.sourceRate));
+    slot.installedName = decoded.name;
+    slot.state.store(ready, std::memory_order_release);
+    return true;
+}
+
+// The name shown follows the request until the load ends; then, unless a newer request came in, it is
+// the name of what the slot plays (which after a failed decode is the previous response, not the
+// requested file).
+void DualIRLoader::finishLoad(IRSlot& slot, const juce::String* newlyInstalledName)
+{
+    {
+        const std::lock_guard<std::mutex> lock(requestLock);
+        slot.loading = false;
+        if (!slot.request.pending)
+        {
+            if (newlyInstalledName != nullptr)
+                slot.displayName = *newlyInstalledName;
+            else if (slot.installedName.isNotEmpty())
+                slot.displayName = slot.installedName;
+        }
+    }
+    loadFinished.notify_all();
+}
+
+//==============================================================================
+// The audio thread
+
+void DualIRLoader::setBlend(float newBlend) noexcept
+{
+    blend.setTargetValue(std::isfinite(newBlend) ? juce::jlimit(0.0f, 1.0f, newBlend) : 0.0f);
+}
+
+void DualIRLoader::setCabBypass(bool bypassed) noexcept
+{
+    wetLevel.setTargetValue(bypassed ? 0.0f : 1.0f);
+}
+
+void DualIRLoader::setPhaseInvertB(bool inverted) noexcept
+{
+    phaseB.setTargetValue(inverted ? -1.0f : 1.0f);
+}
+
+void DualIRLoader::process(const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto channels = juce::jmin(static_cast<size_t>(dryBuffer.getNumChannels()), block.getNumChannels());
+    const auto numSamples = block.getNumSamples();
+    const auto chunkCapacity = static_cast<size_t>(juce::jmax(0, dryBuffer.getNumSamples()));
+    if (channels == 0 || numSamples == 0 || chunkCapacity == 0)
+        return;
+
+    const auto processed = block.getSubsetChannelBlock(0, channels);
+    for (size_t start = 0; start < numSamples;)
+    {
+        const auto length = juce::jmin(numSamples - start, chunkCapacity);
+        processChunk(processed.getSubBlock(start, length));
+        start += length;
+    }
+}
+
+void DualIRLoader::processChunk(const juce::dsp::AudioBlock<float>& chunk) noexcept
+{
+    const auto channels = chunk.getNumChannels();
+    const auto length = chunk.getNumSamples();
+
+    auto dry =
+        juce::dsp::AudioBlock<float>(dryBuffer).getSubsetChannelBlock(0, channels).getSubBlock(0, length);
+    dry.copyFrom(chunk);
+
+    const juce::dsp::AudioBlock<const float> dryInput(dry);
+    processSlot(slotFor(Slot::A), dryInput, length, channels);
+    processSlot(slotFor(Slot::B), dryInput, length, channels);
+
+    mix(chunk);
+}
+
+// Takes a response the worker has made ready. Exactly one of this claim and the worker's take-back
+// succeeds; returns true when the slot is crossfading afterwards.
+bool DualIRLoader::pickUp(IRSlot& slot) noexcept
+{
+    auto seen = slot.state.load(std::memory_order_acquire);
+    if (seen == ready)
+    {
+        if (!slot.state.compare_exchange_strong(seen, crossfading, std::memory_order_acq_rel,
+                                                std::memory_order_acquire))
+            return false; // the worker took it back for a newer one
+
+        // The first response, and the first after a change of rate, replaces the dry signal at once.
+        if (slot.instantSwitch.exchange(false) || !slot.hasIR)
+        {
+            slot.activeEngine = 1 - slot.activeEngine;
+            slot.hasIR = true;
+            slot.state.store(idle, std::memory_order_release);
+            return false;
+        }
+
+        slot.fadePosition = 0;
+        return true;
+    }
+
+    return seen == crossfading;
+}
+
+void DualIRLoader::processSlot(IRSlot& slot, const juce::dsp::AudioBlock<const float>& dry, size_t length,
+                               size_t channels) noexcept
+{
+    const auto fading = pickUp(slot);
+
+    auto wet = juce::dsp::AudioBlock<float>(slot.wetBuffer)
+                   .getSubsetChannelBlock(0, channels)
+                   .getSubBlock(0, length);
+    if (!slot.hasIR)
+    {
+        wet.copyFrom(dry);
+        return;
+    }
+
+    const auto active = static_cast<size_t>(slot.activeEngine);
+    slot.engines[active].process(juce::dsp::ProcessContextNonReplacing<float>(dry, wet));
+
+    if (!fading)
+        return;
+
+    auto incoming = juce::dsp::AudioBlock<float>(slot.fadeBuffer)
+                        .getSubsetChannelBlock(0, channels)
+                        .getSubBlock(0, length);
+    slot.engines[1 - active].process(juce::dsp::ProcessContextNonReplacing<float>(dry, incoming));
+    crossfade(slot, wet, length, channels);
+
+    if (slot.fadePosition >= juce::jmax(1, slot.fadeLength))
+    {
+        slot.activeEngine = 1 - slot.activeEngine;
+        slot.state.store(idle, std::memory_order_release);
+    }
+}
+
+void DualIRLoader::crossfade(IRSlot& slot, const juce::dsp::AudioBlock<float>& wet, size_t length,
+                             size_t channels) noexcept
+{
+    const auto fadeSamples = juce::jmax(1, slot.fadeLength);
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto progress =
+            juce::jlimit(0.0f, 1.0f, static_cast<float>(slot.fadePosition) / static_cast<float>(fadeSamples));
+        const auto theta = progress * quarterTurn;
+        const auto in = std::sin(theta);
+        const auto out = std::cos(theta);
+
+        for (size_t c = 0; c < channels; ++c)
+        {
+            auto* outgoing = wet.getChannelPointer(c);
+            const auto* incoming = slot.fadeBuffer.getReadPointer(static_cast<int>(c));
+            outgoing[i] = in * incoming[i] + out * outgoing[i];
+        }
+
+        if (slot.fadePosition < fadeSamples)
+            ++slot.fadePosition;
+    }
+}
+
+void DualIRLoader::mix(const juce::dsp::AudioBlock<float>& chunk) noexcept
+{
+    const auto channels = chunk.getNumChannels();
+    const auto length = chunk.getNumSamples();
+    const auto& a = slotFor(Slot::A).wetBuffer;
+    const auto& b = slotFor(Slot::B).wetBuffer;
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto e = blend.getNextValue();
+        const auto g = phaseB.getNextValue();
+        const auto l = wetLevel.getNextValue();
+        const auto n = static_cast<int>(i);
+
+        for (size_t c = 0; c < channels; ++c)
+        {
+            const auto ch = static_cast<int>(c);
+            const auto y = ((g * e) * b.getSample(ch, n) + (1.0f - e) * a.getSample(ch, n)) * l +
+                           (1.0f - l) * dryBuffer.getSample(ch, n);
+            chunk.setSample(ch, n, isNonFinite(y) ? 0.0f : y);
+        }
+    }
+}
+} // namespace amp_dsp

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "dsp/IRLoadRequest.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace amp_dsp
+{
+// The cabinet stage: two impulse-response slots, A and B, each convolved with zero latency, blended,
+// with slot B's polarity switchable and the whole stage bypassable.
+//
+// New responses are requested from any thread, decoded and prepared on this object's worker thread, and
+// built into the slot's convolution engine that is not playing. One atomic word per slot hands that
+// engine to the audio thread (idle -> ready by the worker, ready -> crossfading -> idle by the audio
+// thread, ready -> idle by the worker when a newer response replaces one nobody has heard), so the audio
+// thread never locks, allocates or waits in here.
+class DualIRLoader : public juce::Thread
+{
+public:
+    enum class Slot
+    {
+        A = 0,
+        B = 1
+    };
+
+    // Per-slot hand-over word.
+    enum HandOverState : int
+    {
+        idle = 0,        // the audio thread plays the active engine; the worker may write the other one
+        ready = 1,       // the other engine holds a new response the audio thread has not taken yet
+        crossfading = 2, // the audio thread plays both engines, fading from the active to the other
+    };
+
+    using LoadRequest = IRLoadRequest;
+
+    DualIRLoader();
+    ~DualIRLoader() override;
+
+    // The worker loop.
+    void run() override;
+
+    // Host prepare call; never concurrent with process. A change of rate (by more than half a hertz)
+    // reloads both slots at the new rate and switches them in without a crossfade; a rate within that
+    // counts as the same rate and is not taken over.
+    void prepare(const juce::dsp::ProcessSpec& spec);
+    // Audio thread: the cabinet stage in place, in chunks of at most the prepared block size.
+    void process(const juce::dsp::AudioBlock<float>& block) noexcept;
+    // Host release call: clears the engines' histories and the buffers, keeps every response.
+    void reset();
+
+    // Any thread. Only the newest request of a slot is ever loaded.
+    void loadStock(Slot slot, int stockIndex);
+    // Message thread. A path that is not an existing file is ignored.
+    void loadFile(Slot slot, const juce::File& file);
+
+    // Full path of the user file the slot was last asked for, kept when the file fails to decode so that a
+    // saved state keeps the user's choice; empty after a stock request.
+    juce::String getFilePath(Slot slot) const;
+    juce::String getDisplayName(Slot slot) const;
+    // Rate of the source of the response most recently installed, in Hz; 48000 before the first.
+    int getSourceSampleRate(Slot slot) const noexcept;
+
+    // Audio thread, once per block before process.
+    void setBlend(float newBlend) noexcept;
+    void setCabBypass(bool bypassed) noexcept;
+    void setPhaseInvertB(bool inverted) noexcept;
+
+    // Message thread, for offline rendering and tests: waits until neither slot has a request pending
+    // or being loaded, so each has switched in or made ready its newest response. False on time-out.
+    bool waitUntilLoaded(int timeoutMilliseconds) const;
+
+    // Rate, block size and channel count of the last prepare.
+    juce::dsp::ProcessSpec getProcessSpec() const noexcept;
+
+    // True when FFTW's planner has been made safe to enter from several threads at once.
+    static bool isFftPlanningThreadSafe();
+
+    static constexpr int stopTimeoutMilliseconds = 3000;
+    static constexpr double crossfadeSeconds = 0.02;
+    static constexpr double blendRampSeconds = 0.02;
+    static constexpr double bypassRampSeconds = 0.02;
+    static constexpr double phaseRampSeconds = 0.015;
+    static constexpr int minimumFadeLength = 64;
+
+private:
+    static constexpr int convolutionHeadSize = 256;
+    static constexpr double defaultSampleRate = 48000.0;
+    static constexpr double lowestSampleRate = 1000.0;
+    static constexpr int defaultBlockSize = 512;
+    static constexpr int smallestBlockSize = 64;
+    static constexpr double sameRateTolerance = 0.5;
+    static constexpr int pollBeforePrepareMilliseconds = 25;
+    static constexpr int pollIdleMilliseconds = 50;
+    static constexpr int pollCrossfadeMilliseconds = 2;
+
+    static juce::dsp::Convolution::NonUniform makeEngineLayout();
+
+    struct IRSlot
+    {
+        std::array<juce::dsp::Convolution, 2> engines{juce::dsp::Convolution{makeEngineLayout()},
+                                                      juce::dsp::Convolution{makeEngineLayout()}};
+        int activeEngine = 0; // audio thread only changes it
+        std::atomic<int> state{idle};
+        std::atomic<int> sourceRate{48000};
+        bool hasIR = false; // audio thread only
+        std::atomic<bool> instantSwitch{true};
+        int fadePosition = 0;
+        int fadeLength = 960;
+        juce::AudioBuffer<float> wetBuffer;
+        juce::AudioBuffer<float> fadeBuffer;
+
+        // Guarded by requestLock.
+        LoadRequest request;
+        bool currentIsFile = false;
+        int currentStockIndex = 0;
+        juce::String currentPath;
+        juce::String displayName{"Loading..."};
+        bool loading = false; // the worker holds a request of this slot
+
+        // Worker only: name of the response most recently installed, empty before the first.
+        juce::String installedName;
+    };
+
+    // What the worker decoded for one request.
+    struct DecodedResponse
+    {
+        juce::AudioBuffer<float> buffer;
+        double sourceRate = 0.0;
+        juce::String name;
+    };
+
+    // The host rate a load prepares for, and the prepare that set it.
+    struct LoadTarget
+    {
+        double sampleRate = defaultSampleRate;
+        int rateGeneration = 0;
+    };
+
+    IRSlot& slotFor(Slot slot) noexcept { return slots[static_cast<size_t>(slot)]; }
+    const IRSlot& slotFor(Slot slot) const noexcept { return slots[static_cast<size_t>(slot)]; }
+
+    bool takeRequest(IRSlot& slot, LoadRequest& taken);
+    void load(IRSlot& slot, const LoadRequest& request);
+    bool decode(IRSlot& slot, const LoadRequest& request, DecodedResponse& decoded);
+    LoadTarget readLoadTarget();
+    bool waitForFreeEngine(IRSlot& slot);
+    bool install(IRSlot& slot, juce::AudioBuffer<float>&& response, const DecodedResponse& decoded,
+                 const LoadTarget& target);
+    void finishLoad(IRSlot& slot, const juce::String* installedName);
+    static bool isSettled(const IRSlot& slot) noexcept;
+
+    void prepareSlot(IRSlot& slot, const juce::dsp::ProcessSpec& spec, bool rateChanged);
+    void processChunk(const juce::dsp::AudioBlock<float>& chunk) noexcept;
+    void processSlot(IRSlot& slot, const juce::dsp::AudioBlock<const float>& dry, size_t length,
+                     size_t channels) noexcept;
+    bool pickUp(IRSlot& slot) noexcept;
+    void crossfade(IRSlot& slot, const juce::dsp::AudioBlock<float>& wet, size_t length,
+                   size_t channels) noexcept;
+    void mix(const juce::dsp::AudioBlock<float>& chunk) noexcept;
+
+    std::array<IRSlot, 2> slots;
+    mutable std::mutex requestLock;
+    std::atomic<double> sampleRate{defaultSampleRate};
+    std::atomic<int> maxBlockSize{defaultBlockSize};
+    std::atomic<int> numChannels{2};
+    std::atomic<bool> prepared{false};
+    juce::AudioBuffer<float> dryBuffer;
+    juce::SmoothedValue<float> blend{0.0f};
+    juce::SmoothedValue<float> phaseB{1.0f};
+    juce::SmoothedValue<float> wetLevel{1.0f};
+
+    // Keeps prepare and reset off an engine while the worker installs into it. Never taken by the audio
+    // thread; taken after requestLock where both are held.
+    std::mutex installLock;
+    // Counts the prepare calls that changed the rate (under both locks), so an installation can tell
+    // that the rate it prepared for is gone.
+    int rateGeneration = 0;
+    // Signalled, with requestLock, whenever the worker finishes a load.
+    mutable std::condition_variable loadFinished;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DualIRLoader)
+};
+} // namespace amp_dsp

@@ -1,0 +1,154 @@
+#include "LoaderTest.h"
+
+using namespace cabinet_test;
+
+namespace
+{
+constexpr float tolerance = 1.0e-5f;
+
+class LoaderRequestTest : public LoaderTest
+{
+protected:
+    // Files the decoder must refuse, made the way they turn up on users' disks.
+    juce::File notAWav() const
+    {
+        const auto file = fixtures.file("notes.wav");
+        file.replaceWithText("these are not samples");
+        return file;
+    }
+
+    juce::File truncatedHeader() const
+    {
+        const auto file = fixtures.file("truncated.wav");
+        writeWav(file, makeResponse(1, 256), 48000.0);
+        juce::MemoryBlock bytes;
+        file.loadFileAsData(bytes);
+        file.replaceWithData(bytes.getData(), 20);
+        return file;
+    }
+
+    juce::File noSamples() const
+    {
+        const auto file = fixtures.file("empty.wav");
+        writeWav(file, std::vector<float>{}, 48000.0);
+        return file;
+    }
+};
+} // namespace
+
+TEST_F(LoaderRequestTest, StockRequestNamesItsCabinetAtOnceAndOutOfRangeIndicesMeanTheFirst)
+{
+    struct Case
+    {
+        int index;
+        const char* name;
+    };
+    for (const auto& c :
+         {Case{0, "1x12 Open Ceramic"}, Case{1, "1x12 Open Alnico"}, Case{2, "4x12 Closed Heavy"},
+          Case{3, "1x12 Open Ceramic"}, Case{-1, "1x12 Open Ceramic"}})
+    {
+        loader.loadStock(Slot::B, c.index);
+        EXPECT_EQ(loader.getDisplayName(Slot::B), c.name) << c.index;
+        EXPECT_EQ(loader.getFilePath(Slot::B), "") << c.index;
+    }
+
+    prepare();
+    waitUntilLoaded();
+    loader.setBlend(1.0f);
+    prepare();
+    EXPECT_TRUE(matches(run(impulse(2048)), readStockCabinet(0), tolerance));
+}
+
+TEST_F(LoaderRequestTest, SlotsStartLoadingAtTheDefaultRate)
+{
+    EXPECT_EQ(loader.getDisplayName(Slot::A), "Loading...");
+    EXPECT_EQ(loader.getSourceSampleRate(Slot::A), 48000);
+    EXPECT_EQ(loader.getFilePath(Slot::A), "");
+}
+
+TEST_F(LoaderRequestTest, FileRequestRecordsItsPathAndItsSourceRate)
+{
+    const auto file = fixtures.wav("Greenback 57", makeResponse(1, 1024), 44100.0);
+    prepare(48000.0);
+    loader.loadFile(Slot::A, file);
+    EXPECT_EQ(loader.getDisplayName(Slot::A), "Greenback 57");
+    EXPECT_EQ(loader.getFilePath(Slot::A), file.getFullPathName());
+
+    waitUntilLoaded();
+    EXPECT_EQ(loader.getSourceSampleRate(Slot::A), 44100);
+
+    loader.loadStock(Slot::A, 1);
+    EXPECT_EQ(loader.getFilePath(Slot::A), "");
+}
+
+TEST_F(LoaderRequestTest, MissingFileOrFolderChangesNothing)
+{
+    loader.loadStock(Slot::A, 2);
+    for (const auto& file : {fixtures.file("absent.wav"), fixtures.file("")})
+    {
+        loader.loadFile(Slot::A, file);
+        EXPECT_EQ(loader.getDisplayName(Slot::A), "4x12 Closed Heavy") << file.getFullPathName();
+        EXPECT_EQ(loader.getFilePath(Slot::A), "");
+    }
+}
+
+// A request that cannot be decoded leaves the sound alone and the name returns to what plays, while the
+// path stays the user's choice, so saving the state keeps it.
+TEST_F(LoaderRequestTest, UndecodableFileKeepsThePreviousResponseAndShowsItsName)
+{
+    prepare();
+    loader.loadStock(Slot::A, 2);
+    waitUntilLoaded();
+
+    for (const auto& file : {notAWav(), truncatedHeader(), noSamples()})
+    {
+        SCOPED_TRACE(file.getFileName());
+        loader.loadFile(Slot::A, file);
+        waitUntilLoaded();
+        EXPECT_EQ(loader.getDisplayName(Slot::A), "4x12 Closed Heavy");
+        EXPECT_EQ(loader.getFilePath(Slot::A), file.getFullPathName());
+        EXPECT_EQ(loader.getSourceSampleRate(Slot::A), 48000);
+        EXPECT_TRUE(matches(run(impulse(2048)), readStockCabinet(2), tolerance));
+    }
+}
+
+// A project restored before the first prepare whose file has gone bad would otherwise leave the slot dry.
+TEST_F(LoaderRequestTest, UndecodableFileInAnEmptySlotLoadsTheStockChoiceInstead)
+{
+    // The file existed when the project was restored and is gone by the time the worker reads it.
+    const auto file = fixtures.wav("vanished", makeResponse(1, 512), 48000.0);
+    loader.loadStock(Slot::A, 1);
+    loader.loadFile(Slot::A, file);
+    file.deleteFile();
+
+    prepare();
+    waitUntilLoaded();
+    EXPECT_EQ(loader.getDisplayName(Slot::A), "1x12 Open Alnico");
+    EXPECT_EQ(loader.getFilePath(Slot::A), file.getFullPathName());
+    EXPECT_TRUE(matches(run(impulse(2048)), readStockCabinet(1), tolerance));
+}
+
+TEST_F(LoaderRequestTest, PrepareNormalisesRateBlockAndChannels)
+{
+    struct Case
+    {
+        juce::dsp::ProcessSpec requested;
+        juce::dsp::ProcessSpec expected;
+    };
+    const Case cases[] = {
+        {{0.0, 512, 2}, {48000.0, 512, 2}},
+        {{1000.0, 512, 2}, {48000.0, 512, 2}},
+        {{std::numeric_limits<double>::quiet_NaN(), 512, 2}, {48000.0, 512, 2}},
+        {{44100.0, 16, 0}, {44100.0, 64, 1}},
+        {{96000.0, 4096, 6}, {96000.0, 4096, 2}},
+    };
+    for (const auto& c : cases)
+    {
+        amp_dsp::DualIRLoader fresh;
+        fresh.prepare(c.requested);
+        const auto spec = fresh.getProcessSpec();
+        EXPECT_EQ(spec.sampleRate, c.expected.sampleRate) << c.requested.sampleRate;
+        EXPECT_EQ(spec.maximumBlockSize, c.expected.maximumBlockSize) << c.requested.maximumBlockSize;
+        EXPECT_EQ(spec.numChannels, c.expected.numChannels) << c.requested.numChannels;
+    }
+}
