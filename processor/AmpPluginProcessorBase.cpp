@@ -138,31 +138,52 @@ void AmpPluginProcessorBase::prepareToPlay(double sampleRate, int samplesPerBloc
 {
     const auto spec = makeProcessSpec(sampleRate, samplesPerBlock);
 
-    // The stages of the chain are prepared here as they join it; the parameters are read and the
-    // model's pushed first so that everything starts from the current values.
+    // Everything below starts from the current parameter values.
     pullParameters();
     pushModelParameters();
 
+    chain.input.prepare(spec);
+    chain.amp.prepare(spec);
     chain.irLoader.prepare(spec);
+    chain.post.prepare(spec);
+
+    setLatencySamples(chain.computeLatencySamples());
 }
 
 void AmpPluginProcessorBase::releaseResources()
 {
-    if (chain.engine != nullptr)
-        chain.engine->reset();
-
+    // Clears the running state only: everything stays allocated for the next prepareToPlay.
+    chain.input.reset();
+    chain.amp.reset();
     chain.irLoader.reset();
+    chain.post.reset();
 }
 
 void AmpPluginProcessorBase::pullParameters() noexcept
 {
-    auto& cabinet = chain.irLoader;
+    auto read = [](const std::atomic<float>* value) { return value->load(std::memory_order_relaxed); };
+    auto index = [&read](const std::atomic<float>* value) { return static_cast<int>(read(value)); };
+
+    if (inputGain != nullptr)
+        chain.input.setInputGainDb(read(inputGain));
+    if (gateThreshold != nullptr)
+        chain.input.setGateThresholdDb(read(gateThreshold));
+    if (osFactor != nullptr)
+        chain.amp.requestedFactor.store(index(osFactor), std::memory_order_relaxed);
+    if (osMode != nullptr)
+        chain.amp.requestedMode.store(index(osMode), std::memory_order_relaxed);
     if (cabBypass != nullptr)
-        cabinet.setCabBypass(cabBypass->load() >= 0.5f);
+        chain.irLoader.setCabBypass(read(cabBypass) >= 0.5f);
     if (irBlend != nullptr)
-        cabinet.setBlend(irBlend->load());
+        chain.irLoader.setBlend(read(irBlend));
     if (irPhaseInvert != nullptr)
-        cabinet.setPhaseInvertB(irPhaseInvert->load() >= 0.5f);
+        chain.irLoader.setPhaseInvertB(read(irPhaseInvert) >= 0.5f);
+    if (postHpf != nullptr)
+        chain.post.setHighPassHz(read(postHpf));
+    if (postLpf != nullptr)
+        chain.post.setLowPassHz(read(postLpf));
+    if (outputLevel != nullptr)
+        chain.post.setOutputLevelDb(read(outputLevel));
 }
 
 void AmpPluginProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -175,10 +196,12 @@ void AmpPluginProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce
 
     const auto channels =
         static_cast<size_t>(juce::jmin(getTotalNumOutputChannels(), 2, buffer.getNumChannels()));
-    const auto block = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, channels);
+    auto block = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, channels);
 
-    // The amplifier section goes here, ahead of the cabinet.
+    chain.input.process(block);
+    chain.amp.process(block);
     chain.irLoader.process(block);
+    chain.post.process(block);
 
     sagLevel.store(chain.engine != nullptr ? chain.engine->getSagLevel() : 0.0f, std::memory_order_relaxed);
 }

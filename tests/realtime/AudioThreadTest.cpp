@@ -88,3 +88,37 @@ TEST(AudioThreadTest, EngineProcessAndPrepareNeitherAllocateNorLock)
     engine.reset();
     expectRealtimeSafe(guard);
 }
+
+TEST(AudioThreadTest, VariantSwitchesCabinetHandOversAndOversizedBlocksStayRealtimeSafe)
+{
+    MonolithAmpProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(5000));
+
+    juce::AudioBuffer<float> buffer(2, 256), oversized(2, 1000);
+    juce::MidiBuffer midi;
+    auto& state = processor.getValueTreeState();
+
+    auto processGuarded = [&](juce::AudioBuffer<float>& block) {
+        fillWithSignal(block);
+        RealtimeGuard guard;
+        processor.processBlock(block, midi);
+        expectRealtimeSafe(guard);
+    };
+
+    for (int mode = 0; mode < 2; ++mode)
+        for (int factor = 0; factor < 3; ++factor)
+        {
+            SCOPED_TRACE(testing::Message() << "factor " << factor << " mode " << mode);
+            state.getParameter("os_factor")->setValueNotifyingHost((float) factor / 2.0f);
+            state.getParameter("os_mode")->setValueNotifyingHost((float) mode);
+            processGuarded(buffer);
+            processGuarded(oversized);
+        }
+
+    // A new cabinet arrives while audio runs: the pick-up and the crossfade happen on this thread.
+    state.getParameter("ir_a_stock")->setValueNotifyingHost(0.0f);
+    ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(5000));
+    for (int block = 0; block < 8; ++block)
+        processGuarded(buffer);
+}

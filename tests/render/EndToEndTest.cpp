@@ -122,9 +122,9 @@ TEST_F(EndToEndTest, RendersWavFilesAtTheirOwnRateAndWidth)
     };
 
     const Case cases[] = {
-        {1, 44100.0, 16, {}, true},
-        {2, 48000.0, 24, {"--no-tail", "--block", "100"}, false},
-        {2, 96000.0, 32, {"--block", "4096"}, true},
+        {1, 44100.0, 16, {"--set", "output_level=-18"}, true},
+        {2, 48000.0, 24, {"--no-tail", "--block", "100", "--set", "output_level=-18"}, false},
+        {2, 96000.0, 32, {"--block", "4096", "--set", "output_level=-18"}, true},
     };
 
     for (const auto& c : cases)
@@ -163,7 +163,8 @@ TEST_F(EndToEndTest, RendersWavFilesAtTheirOwnRateAndWidth)
 
 TEST_F(EndToEndTest, RendersTheDemoPhraseQuietly)
 {
-    const auto run1 = run({"{dir}/demo.wav", "--quiet", "--set", "os_factor=2x"});
+    const auto run1 =
+        run({"{dir}/demo.wav", "--quiet", "--set", "os_factor=2x", "--set", "output_level=-18"});
     ASSERT_EQ(run1.exitCode, 0) << run1.output;
     EXPECT_EQ(run1.output, "");
 
@@ -175,6 +176,22 @@ TEST_F(EndToEndTest, RendersTheDemoPhraseQuietly)
     EXPECT_EQ(rendered.audio.getNumSamples(), static_cast<int>((8.0 + tailSeconds) * 48000.0));
     expectFinite(rendered.audio);
     EXPECT_GT(TestAudio::peakDecibels(rendered.audio, 48000.0, 0.0, 8.0), -60.0);
+}
+
+// A fixed-point file clips what goes beyond full scale: the run still succeeds, but says so.
+TEST_F(EndToEndTest, WarnsWhenTheOutputExceedsFullScale)
+{
+    makeInput("in.wav", 1, 0.2, 48000.0, 24);
+
+    const auto loud =
+        run({"{dir}/in.wav", "{dir}/loud.wav", "--no-tail", "--quiet", "--set", "output_level=24"});
+    const auto soft =
+        run({"{dir}/in.wav", "{dir}/soft.wav", "--no-tail", "--quiet", "--set", "output_level=-24"});
+
+    ASSERT_EQ(loud.exitCode, 0) << loud.output;
+    EXPECT_TRUE(loud.output.contains("exceeded full scale")) << loud.output;
+    ASSERT_EQ(soft.exitCode, 0) << soft.output;
+    EXPECT_EQ(soft.output, "");
 }
 
 // A saved state brings back what --set chose; a --set given with --state is applied on top of it.

@@ -132,6 +132,7 @@ void OfflineRenderer::deliver(juce::AudioBuffer<float>& block, juce::int64 posit
         return;
 
     report.nonFiniteSamples += replaceNonFinite(kept);
+    report.overloadedSamples += countOverloads(kept);
     if (!sink(kept))
         report.error = "could not write the output";
     else
@@ -148,6 +149,18 @@ void OfflineRenderer::processBlock(juce::AudioBuffer<float>& block)
         block.clear();
     else
         processor.processBlock(block, midi);
+}
+
+juce::int64 OfflineRenderer::countOverloads(const juce::AudioBuffer<float>& block)
+{
+    juce::int64 count = 0;
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        const auto* samples = block.getReadPointer(channel);
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            count += std::abs(samples[i]) > 1.0f ? 1 : 0;
+    }
+    return count;
 }
 
 juce::int64 OfflineRenderer::replaceNonFinite(juce::AudioBuffer<float>& block)

@@ -15,9 +15,10 @@ struct RenderSettings
 
 struct RenderReport
 {
-    juce::int64 samplesWritten = 0;   // per channel
-    juce::int64 nonFiniteSamples = 0; // replaced with silence before they reached the sink
-    int latencySamples = 0;           // removed from the start of the output
+    juce::int64 samplesWritten = 0;    // per channel
+    juce::int64 nonFiniteSamples = 0;  // replaced with silence before they reached the sink
+    juce::int64 overloadedSamples = 0; // beyond full scale, so clipped by a fixed-point file
+    int latencySamples = 0;            // removed from the start of the output
     juce::String error;
 
     bool ok() const { return error.isEmpty(); }
@@ -59,6 +60,7 @@ private:
     void deliver(juce::AudioBuffer<float>& block, juce::int64 position, const BlockSink& sink,
                  RenderReport& report);
     static juce::int64 replaceNonFinite(juce::AudioBuffer<float>& block);
+    static juce::int64 countOverloads(const juce::AudioBuffer<float>& block);
 
     juce::AudioProcessor& processor;
     juce::MidiBuffer midi;

@@ -135,6 +135,13 @@ int RenderCommand::finish(const RenderOptions& options, const Outcome& outcome, 
         err << "cinderpeak-render: warning: the plug-in produced " << outcome.report.nonFiniteSamples
             << " non-finite samples, written as silence" << std::endl;
 
+    // A 24-bit file holds nothing beyond full scale: say so, rather than let the clipping pass unheard.
+    if (outcome.report.overloadedSamples > 0)
+        err << "cinderpeak-render: warning: " << outcome.report.overloadedSamples
+            << " samples exceeded full scale and were clipped; lower output_level (e.g. --set "
+               "output_level=-9)"
+            << std::endl;
+
     if (!options.quiet)
         reportSuccess(options, outcome);
 
