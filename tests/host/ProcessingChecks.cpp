@@ -1,5 +1,7 @@
 #include "Checks.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <cmath>
 #include <iterator>
 
@@ -45,9 +47,16 @@ juce::String findNonFinite(const juce::AudioBuffer<float>& buffer, int numChanne
     return {};
 }
 
-// Feeds the prepared instance a sine in blocks of varying size and returns the first non-finite output.
-juce::String processSine(juce::AudioPluginInstance& instance, double sampleRate)
+struct SineRun
 {
+    juce::String nonFinite; // where the first non-finite output sample was, or empty
+    float peak = 0.0f;      // the loudest output sample
+};
+
+// Feeds the prepared instance a sine in blocks of varying size.
+SineRun processSine(juce::AudioPluginInstance& instance, double sampleRate)
+{
+    SineRun run;
     const auto ins = instance.getTotalNumInputChannels();
     const auto outs = instance.getTotalNumOutputChannels();
     SineSource sine(sampleRate);
@@ -62,11 +71,14 @@ juce::String processSine(juce::AudioPluginInstance& instance, double sampleRate)
         midi.clear();
         instance.processBlock(buffer, midi);
 
-        if (const auto where = findNonFinite(buffer, outs, block); where.isNotEmpty())
-            return where;
+        run.nonFinite = findNonFinite(buffer, outs, block);
+        if (run.nonFinite.isNotEmpty())
+            return run;
+        for (int channel = 0; channel < outs; ++channel)
+            run.peak = juce::jmax(run.peak, buffer.getMagnitude(channel, 0, buffer.getNumSamples()));
     }
 
-    return {};
+    return run;
 }
 
 struct ProcessingCase
@@ -86,8 +98,10 @@ void checkLayoutProcesses(CheckLog& log, juce::AudioPluginInstance& instance,
         return;
 
     instance.prepareToPlay(processingCase.sampleRate, testBlockSize);
-    const auto nonFinite = processSine(instance, processingCase.sampleRate);
-    log.expect(nonFinite.isEmpty(), name + ": a 440 Hz sine gives finite output", nonFinite);
+    const auto run = processSine(instance, processingCase.sampleRate);
+    log.expect(run.nonFinite.isEmpty(), name + ": a 440 Hz sine gives finite output", run.nonFinite);
+    if (processingCase.input != juce::AudioChannelSet::disabled())
+        log.expect(run.peak > 0.01f, name + ": the amplified sine is not silent", juce::String(run.peak));
     instance.releaseResources();
 }
 
@@ -102,8 +116,8 @@ void checkExtremeSettingsProcess(CheckLog& log, juce::AudioPluginInstance& insta
         if (parameter != instance.getBypassParameter())
             parameter->setValueNotifyingHost(normalisedValue);
 
-    const auto nonFinite = processSine(instance, testSampleRate);
-    log.expect(nonFinite.isEmpty(), "every control at its " + name + ": finite output", nonFinite);
+    const auto run = processSine(instance, testSampleRate);
+    log.expect(run.nonFinite.isEmpty(), "every control at its " + name + ": finite output", run.nonFinite);
     instance.releaseResources();
 }
 
@@ -122,6 +136,38 @@ void checkReportedTiming(CheckLog& log, juce::AudioPluginInstance& instance)
     log.expectNear(instance.getTailLengthSeconds(), 2.5, 1.0 / testSampleRate, "tail length in seconds");
     instance.releaseResources();
 }
+// The latency a host sees for each oversampling variant, prepared with that variant selected: the
+// variant's own filter delay, rounded.
+void checkLatencyOfEveryVariant(CheckLog& log, juce::AudioPluginInstance& instance)
+{
+    using Oversampling = juce::dsp::Oversampling<float>;
+    auto* factor = findParameter(instance, "os_factor");
+    auto* mode = findParameter(instance, "os_mode");
+    if (!log.expect(factor != nullptr && mode != nullptr, "the oversampling choices are there"))
+        return;
+
+    for (int m = 0; m < 2; ++m)
+        for (int f = 0; f < 3; ++f)
+        {
+            factor->setValueNotifyingHost((float)f / 2.0f);
+            mode->setValueNotifyingHost((float)m);
+            instance.prepareToPlay(testSampleRate, testBlockSize);
+            pumpMessages();
+
+            Oversampling reference(2, (size_t)f + 1,
+                                   m == 0 ? Oversampling::filterHalfBandPolyphaseIIR
+                                          : Oversampling::filterHalfBandFIREquiripple,
+                                   true, false);
+            const auto expected = (juce::int64)std::lround(reference.getLatencyInSamples());
+            log.expectEqual((juce::int64)instance.getLatencySamples(), expected,
+                            "latency with " + factor->getCurrentValueAsText() + ", " +
+                                mode->getCurrentValueAsText());
+            instance.releaseResources();
+        }
+
+    factor->setValueNotifyingHost(0.5f);
+    mode->setValueNotifyingHost(0.0f);
+}
 } // namespace
 
 void checkProcessing(CheckLog& log, HostedPlugin& plugin)
@@ -133,6 +179,7 @@ void checkProcessing(CheckLog& log, HostedPlugin& plugin)
     log.expect(!instance->acceptsMidi(), "accepts no MIDI");
     log.expect(!instance->producesMidi(), "produces no MIDI");
     checkReportedTiming(log, *instance);
+    checkLatencyOfEveryVariant(log, *instance);
 
     using Set = juce::AudioChannelSet;
     // Re-preparing at another rate is part of each case: hosts do that between sessions.
