@@ -1,11 +1,31 @@
 #include "dsp/MonolithAmpEngine.h"
+#include "dsp/wdf/TanhViaExp.h"
+#include "wdflib/WrightOmega.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace
 {
+using amp_dsp::MonolithAmpEngine;
+using Curve = amp_dsp::wdf::TriodeCurveConstants;
+
+constexpr double benchRate = 192000.0;
+constexpr int benchSamples = 2048; // one host block of 512 samples at 4x oversampling
+
+// The signal both benchmarks run: a 110 Hz tone at half scale on both channels.
+juce::AudioBuffer<float> testSignal(int samples, double rate)
+{
+    juce::AudioBuffer<float> source(2, samples);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < samples; ++n)
+            source.setSample(c, n, 0.5f * std::sin(2.0f * 3.14159265f * 110.0f * (float)n / (float)rate));
+    return source;
+}
+
 // The engine over one host block of 512 samples at 4x oversampling (2048 engine samples), stereo,
 // the way the processor runs it. Items are engine samples per channel.
 void engineBlock(benchmark::State& state)
@@ -13,13 +33,11 @@ void engineBlock(benchmark::State& state)
     const auto rate = (double)state.range(0);
     const int samples = (int)state.range(1);
 
-    amp_dsp::MonolithAmpEngine engine;
+    MonolithAmpEngine engine;
     engine.prepare({rate, (juce::uint32)samples, 2});
 
-    juce::AudioBuffer<float> source(2, samples), work(2, samples);
-    for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < samples; ++n)
-            source.setSample(c, n, 0.5f * std::sin(2.0f * 3.14159265f * 110.0f * (float)n / (float)rate));
+    const auto source = testSignal(samples, rate);
+    juce::AudioBuffer<float> work(2, samples);
 
     for (auto _ : state)
     {
@@ -30,6 +48,134 @@ void engineBlock(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * samples);
 }
+
+// The arguments of every transcendental call the engine makes per sample and channel, recorded from
+// engineBlock's signal: per triode stage the grid diode's omega and the curve (a tanh for u >= 0, two
+// powers below), and in the power stage the diode pair's two omegas and the output stage's tanh. The
+// knob laws' powers are left out: with resting smoothers the engine reuses their last value.
+struct EngineCallArguments
+{
+    struct StageCall
+    {
+        double omega = 0.0;
+        bool conducting = true; // u >= 0: the tanh side
+        double curve = 0.0;     // the tanh's argument, or z of the cut-off side
+    };
+
+    struct SampleCalls
+    {
+        std::array<StageCall, 3> stages;
+        double pairForward = 0.0, pairReverse = 0.0; // the diode pair's two omega arguments
+        double outputTanh = 0.0;
+    };
+
+    std::vector<SampleCalls> calls; // per sample, channel 0 then channel 1
+
+    EngineCallArguments()
+    {
+        using Circuit = amp_dsp::wdf::TriodeGridCircuit;
+        using Coupling = amp_dsp::wdf::PowerCouplingCircuit;
+        // The output stage's gain on the grid voltage and the least swing it divides by.
+        constexpr double outputStageGain = 2.2;
+        constexpr double smallestSwing = 0.2;
+
+        MonolithAmpEngine engine;
+        engine.prepare({benchRate, (juce::uint32)benchSamples, 2});
+
+        // Copies of each stage's shelf section recover the curve's input u from the grid voltage.
+        std::array<std::array<amp_dsp::wdf::WdfRcHighPass, 3>, 2> shelves;
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& channel = engine.getChannel(c);
+            const std::array<const amp_dsp::wdf::WdfTriodeStage*, 3> stages = {
+                &channel.stage1, &channel.stage2, &channel.stage3};
+            for (size_t s = 0; s < 3; ++s)
+            {
+                shelves[(size_t)c][s].prepare(benchRate);
+                shelves[(size_t)c][s].setCutoff(stages[s]->getParameters().shelfCutoffHz,
+                                                Circuit::filterResistance);
+            }
+        }
+
+        auto signal = testSignal(benchSamples, benchRate);
+        juce::AudioBuffer<float> one(2, 1);
+        for (int n = 0; n < benchSamples; ++n)
+        {
+            std::array<double, 2> envelopes{};
+            for (int c = 0; c < 2; ++c)
+            {
+                envelopes[(size_t)c] = engine.getChannel(c).power.getSagEnvelope();
+                one.setSample(c, 0, signal.getSample(c, n));
+            }
+            juce::dsp::AudioBlock<float> block(one);
+            engine.process(block);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto& channel = engine.getChannel(c);
+                const std::array<const amp_dsp::wdf::WdfTriodeStage*, 3> stages = {
+                    &channel.stage1, &channel.stage2, &channel.stage3};
+                SampleCalls sample;
+                for (size_t s = 0; s < 3; ++s)
+                {
+                    const auto& stage = *stages[s];
+                    const auto& p = stage.getParameters();
+                    const auto& diode = stage.getGridNetwork().gridDiode;
+                    sample.stages[s].omega =
+                        diode.k3() + diode.getIncidentWave() / Circuit::diodeThermalVoltage + diode.k2();
+
+                    const double vg = stage.getGridVoltage();
+                    const double u = p.bias + vg + p.shelfAmount * shelves[(size_t)c][s].process(vg);
+                    sample.stages[s].conducting = u >= 0.0;
+                    sample.stages[s].curve = u >= 0.0
+                                                 ? p.drive * u / p.positiveHeadroom
+                                                 : Curve::cutoffSlope * p.drive * -u / p.negativeHeadroom;
+                }
+
+                const auto& power = channel.power;
+                const auto& network = power.getCouplingNetwork();
+                const double a = std::abs(network.clipDiodes.getIncidentWave());
+                const double aOverV = a / (Coupling::clipDiodesPerString * Coupling::clipThermalVoltage);
+                sample.pairForward = network.clipDiodes.p3() + aOverV;
+                sample.pairReverse = network.clipDiodes.p3() - aOverV;
+
+                const double sag = amp_dsp::wdf::WdfPowerStage::sagFactor(envelopes[(size_t)c],
+                                                                          power.getParameters().sagDepth);
+                const double swing = std::max(sag * power.getParameters().headroom, smallestSwing);
+                sample.outputTanh = outputStageGain * wdflib::voltage(network.gridResistor) / swing;
+                calls.push_back(sample);
+            }
+        }
+    }
+};
+
+// The engine's floor: the same transcendental functions on the same arguments, timed alone in one
+// loop. Items are samples per channel, as in engineBlock, so the two read side by side.
+void engineTranscendentalFloor(benchmark::State& state)
+{
+    static const EngineCallArguments arguments;
+
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (const auto& sample : arguments.calls)
+        {
+            for (const auto& stage : sample.stages)
+            {
+                sum += wdflib::omega::omega4(stage.omega);
+                if (stage.conducting)
+                    sum += amp_dsp::wdf::tanhViaExp(stage.curve);
+                else
+                    sum += std::pow(1.0 + std::pow(stage.curve, Curve::cutoffKnee), Curve::inverseCutoffKnee);
+            }
+            sum += wdflib::omega::omega4(sample.pairForward) - wdflib::omega::omega4(sample.pairReverse);
+            sum += amp_dsp::wdf::tanhViaExp(sample.outputTanh);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)arguments.calls.size() / 2);
+}
 } // namespace
 
 BENCHMARK(engineBlock)->Args({192000, 2048})->Args({384000, 4096});
+BENCHMARK(engineTranscendentalFloor);

@@ -1,3 +1,4 @@
+#include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/WdfPowerStage.h"
 #include "wdflib/WrightOmega.h"
 
@@ -45,8 +46,8 @@ void powerStageProcess(benchmark::State& state)
 }
 
 // The transcendental calls the stage makes per sample, timed alone over the same kind of arguments:
-// the pair's two omega4 evaluations, the output stage's tanh and the sag level's log10. The stage
-// cannot run faster than this floor.
+// the pair's two omega4 evaluations and the output stage's tanh (the sag level's log10 is taken only
+// when the level is read). The stage cannot run faster than this floor.
 void transcendentalFloor(benchmark::State& state)
 {
     const double p3 = -6.911611;
@@ -59,8 +60,7 @@ void transcendentalFloor(benchmark::State& state)
         for (double a : signal)
         {
             sum += wdflib::omega::omega4(p3 + a * oneOverVt) - wdflib::omega::omega4(p3 - a * oneOverVt);
-            sum += std::tanh(0.8 * a);
-            sum += std::log10(1.0 - 0.01 * std::abs(a));
+            sum += amp_dsp::wdf::tanhViaExp(0.8 * a);
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -68,7 +68,7 @@ void transcendentalFloor(benchmark::State& state)
 }
 
 // The same calls, each sample's arguments depending on the previous sample's results, as the
-// feedback loop and the supply envelope make them depend in the stage: the latency floor.
+// feedback loop makes them depend in the stage: the latency floor.
 void transcendentalChain(benchmark::State& state)
 {
     const double p3 = -6.911611;
@@ -83,8 +83,7 @@ void transcendentalChain(benchmark::State& state)
             const double x = a + 1.0e-3 * carried;
             const double grid =
                 wdflib::omega::omega4(p3 + x * oneOverVt) - wdflib::omega::omega4(p3 - x * oneOverVt);
-            const double y = std::tanh(0.8 * grid);
-            carried = y + 1.0e-3 * std::log10(1.0 - 0.01 * std::abs(y));
+            carried = amp_dsp::wdf::tanhViaExp(0.8 * grid);
         }
         benchmark::DoNotOptimize(carried);
     }

@@ -1,4 +1,5 @@
 #include "dsp/wdf/PreampGainLaw.h"
+#include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/WdfRcHighPass.h"
 #include "dsp/wdf/WdfTriodeStage.h"
 
@@ -147,7 +148,7 @@ void triodeTranscendentalFloor(benchmark::State& state)
             sum += wdflib::omega::omega4(omegaArguments[n]);
             const double u = curveInputs[n];
             if (u >= 0.0)
-                sum += std::tanh(curve.drive * u / curve.positiveSwing);
+                sum += amp_dsp::wdf::tanhViaExp(curve.drive * u / curve.positiveSwing);
             else
                 sum +=
                     std::pow(1.0 + std::pow(curve.cutoffDrive * -u / curve.negativeSwing, Curve::cutoffKnee),

@@ -14,6 +14,9 @@ namespace
 constexpr double minimumSampleRate = 1000.0;
 constexpr double fallbackSampleRate = 48000.0;
 
+// The engine runs every stage at full headroom.
+constexpr double headroomScale = 1.0;
+
 double finiteOrZero(double x) noexcept
 {
     return std::isfinite(x) ? x : 0.0;
@@ -53,13 +56,16 @@ void MonolithAmpEngine::Channel::reset() noexcept
     outputHighPass.reset();
 }
 
-double MonolithAmpEngine::Channel::process(double x, const SampleControls& controls) noexcept
+void MonolithAmpEngine::Channel::applyControls(const SampleControls& controls) noexcept
 {
-    constexpr double headroomScale = 1.0;
-
     // A tone knob that moved beyond the stack's tolerance re-solves it before this sample enters.
     toneStack.setTone(controls.bass, controls.middle, controls.treble);
     power.setHfDrive(controls.hfDrive);
+}
+
+double MonolithAmpEngine::Channel::process(double x, const SampleControls& controls) noexcept
+{
+    applyControls(controls);
 
     double y = stage1.process(x, headroomScale);
     y = stage2.process(y * controls.interstage.first, headroomScale);
@@ -67,6 +73,31 @@ double MonolithAmpEngine::Channel::process(double x, const SampleControls& contr
     y = finiteOrZero(toneStack.process(finiteOrZero(y)));
     y = power.process(finiteOrZero(y * controls.masterFactor));
     return outputHighPass.process(finiteOrZero(y));
+}
+
+void MonolithAmpEngine::Channel::processPair(Channel& first, Channel& second, double& x0, double& x1,
+                                             const SampleControls& controls) noexcept
+{
+    first.applyControls(controls);
+    second.applyControls(controls);
+
+    wdf::WdfTriodeStage::processPair(first.stage1, second.stage1, x0, x1, headroomScale);
+    x0 *= controls.interstage.first;
+    x1 *= controls.interstage.first;
+    wdf::WdfTriodeStage::processPair(first.stage2, second.stage2, x0, x1, headroomScale);
+    x0 *= controls.interstage.second;
+    x1 *= controls.interstage.second;
+    wdf::WdfTriodeStage::processPair(first.stage3, second.stage3, x0, x1, headroomScale);
+
+    x0 = finiteOrZero(first.toneStack.process(finiteOrZero(x0)));
+    x1 = finiteOrZero(second.toneStack.process(finiteOrZero(x1)));
+
+    x0 = finiteOrZero(x0 * controls.masterFactor);
+    x1 = finiteOrZero(x1 * controls.masterFactor);
+    wdf::WdfPowerStage::processPair(first.power, second.power, x0, x1);
+
+    x0 = first.outputHighPass.process(finiteOrZero(x0));
+    x1 = second.outputHighPass.process(finiteOrZero(x1));
 }
 
 MonolithAmpEngine::MonolithAmpEngine() = default;
@@ -125,6 +156,21 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
     const double preampTaperSpan = wdf::preampTaperSpan();
     const double masterLawSpan = wdf::WdfPowerStage::masterLawSpan();
 
+    // Stereo runs both channels through each stage together; channel 1 of a mono block stays frozen.
+    if (numChannels == 2)
+    {
+        for (size_t n = 0; n < numSamples; ++n)
+        {
+            const auto controls = nextControls(preampTaperSpan, masterLawSpan);
+            double x0 = (double)samples[0][n];
+            double x1 = (double)samples[1][n];
+            Channel::processPair(channels[0], channels[1], x0, x1, controls);
+            samples[0][n] = (float)x0;
+            samples[1][n] = (float)x1;
+        }
+        return;
+    }
+
     for (size_t n = 0; n < numSamples; ++n)
     {
         const auto controls = nextControls(preampTaperSpan, masterLawSpan);
@@ -143,12 +189,22 @@ MonolithAmpEngine::SampleControls MonolithAmpEngine::nextControls(double preampT
     for (size_t i = 0; i < smoothers.size(); ++i)
         smoothed[i] = (double)smoothers[i].getNextValue();
 
-    auto unit = [](double v) { return juce::jlimit(0.0, 1.0, v); };
+    if (smoothed[gain] != knobLaws.gain)
+    {
+        knobLaws.gain = smoothed[gain];
+        knobLaws.interstage = wdf::preampInterstageGains(smoothed[gain], preampTaperSpan);
+    }
+    if (smoothed[master] != knobLaws.master)
+    {
+        knobLaws.master = smoothed[master];
+        knobLaws.masterLaw = wdf::WdfPowerStage::masterLaw(smoothed[master], masterLawSpan);
+    }
 
     SampleControls controls;
-    controls.interstage = wdf::preampInterstageGains(smoothed[gain], preampTaperSpan);
+    controls.interstage = knobLaws.interstage;
     controls.masterFactor =
-        wdf::WdfPowerStage::masterFactor(smoothed[master], smoothed[masterBypass], masterLawSpan);
+        wdf::WdfPowerStage::masterFactorForLaw(knobLaws.masterLaw, smoothed[masterBypass]);
+    auto unit = [](double v) { return juce::jlimit(0.0, 1.0, v); };
     controls.bass = unit(smoothed[bass]);
     controls.middle = unit(smoothed[middle]);
     controls.treble = unit(smoothed[treble]);

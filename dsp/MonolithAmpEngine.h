@@ -8,6 +8,7 @@
 #include "dsp/wdf/WdfTriodeStage.h"
 
 #include <array>
+#include <limits>
 
 namespace amp_dsp
 {
@@ -76,7 +77,17 @@ public:
 
         void prepare(double rate);
         void reset() noexcept;
+
         double process(double x, const SampleControls& controls) noexcept;
+
+        /** One sample through each of two channels, x0 into first and x1 into second, both replaced
+            by the outputs. Each channel performs exactly the operations of process(); the two are
+            stepped through every stage together so that the processor overlaps their work. */
+        static void processPair(Channel& first, Channel& second, double& x0, double& x1,
+                                const SampleControls& controls) noexcept;
+
+    private:
+        void applyControls(const SampleControls& controls) noexcept;
     };
 
     const Channel& getChannel(int index) const noexcept { return channels[(size_t)index]; }
@@ -86,9 +97,21 @@ private:
     static float smootherTarget(int index, float value) noexcept;
     SampleControls nextControls(double preampTaperSpan, double masterLawSpan) noexcept;
 
+    // The knob laws are pure functions of their smoothed inputs, so while a smoother rests the last
+    // result is reused instead of evaluating its power of ten again. NaN inputs force the first
+    // evaluation.
+    struct KnobLawResults
+    {
+        double gain = std::numeric_limits<double>::quiet_NaN();
+        wdf::InterstageGains interstage;
+        double master = std::numeric_limits<double>::quiet_NaN();
+        double masterLaw = 0.0;
+    };
+
     double sampleRate = 48000.0;
     std::array<Channel, 2> channels;
     std::array<float, numParameters> parameters = initialValues;
     std::array<juce::SmoothedValue<float>, numParameters> smoothers;
+    KnobLawResults knobLaws;
 };
 } // namespace amp_dsp

@@ -89,7 +89,12 @@ double WdfPowerStage::masterLaw(double master, double lawSpan) noexcept
 
 double WdfPowerStage::masterFactor(double master, double bypass, double lawSpan) noexcept
 {
-    return masterLaw(master, lawSpan) * (1.0 - bypass) + MasterLaw::bypassGain * bypass;
+    return masterFactorForLaw(masterLaw(master, lawSpan), bypass);
+}
+
+double WdfPowerStage::masterFactorForLaw(double masterLawValue, double bypass) noexcept
+{
+    return masterLawValue * (1.0 - bypass) + MasterLaw::bypassGain * bypass;
 }
 
 WdfPowerStage::HfDriveMapping WdfPowerStage::mapHfDrive(double hf, double feedback) noexcept
@@ -138,7 +143,7 @@ void WdfPowerStage::reset() noexcept
 
     sagEnvelope = 0.0;
     feedbackState = 0.0;
-    sagLevelDb = 0.0f;
+    lastSagFactor = 1.0;
 }
 
 void WdfPowerStage::setParameters(const Params& newParams)
@@ -170,14 +175,40 @@ void WdfPowerStage::setHfDrive(double newHfDrive) noexcept
 
 double WdfPowerStage::process(double m) noexcept
 {
-    const HfDriveMapping mapping = mapHfDrive(hfDrive, params.feedback);
-    const double sag = sagFactor(sagEnvelope, params.sagDepth);
-    sagLevelDb = (float)(20.0 * std::log10(sag));
+    const GridDrive drive = driveGrid(m);
+    return finishSample(outputStage(drive.gridVoltage, drive.mapping, drive.sag));
+}
 
-    const double w = feedbackInput(finiteOrZero(m), mapping, sag);
+void WdfPowerStage::processPair(WdfPowerStage& first, WdfPowerStage& second, double& m0, double& m1) noexcept
+{
+    const GridDrive drive0 = first.driveGrid(m0);
+    const GridDrive drive1 = second.driveGrid(m1);
+    const double y0 = first.outputStage(drive0.gridVoltage, drive0.mapping, drive0.sag);
+    const double y1 = second.outputStage(drive1.gridVoltage, drive1.mapping, drive1.sag);
+    m0 = first.finishSample(y0);
+    m1 = second.finishSample(y1);
+}
+
+float WdfPowerStage::getSagLevelDb() const noexcept
+{
+    return (float)(20.0 * std::log10(lastSagFactor));
+}
+
+WdfPowerStage::GridDrive WdfPowerStage::driveGrid(double m) noexcept
+{
+    GridDrive drive;
+    drive.mapping = mapHfDrive(hfDrive, params.feedback);
+    drive.sag = sagFactor(sagEnvelope, params.sagDepth);
+    lastSagFactor = drive.sag;
+
+    const double w = feedbackInput(finiteOrZero(m), drive.mapping, drive.sag);
     const double bent = w + params.asymmetry * Loop::asymmetryScale * w * std::abs(w) / (std::abs(w) + 1.0);
-    const double y = outputStage(network.process(bent), mapping, sag);
+    drive.gridVoltage = network.process(bent);
+    return drive;
+}
 
+double WdfPowerStage::finishSample(double y) noexcept
+{
     // Both sections negate, so the filtered signal keeps the sign of y.
     const double filtered = lowPass.process(highPass.process(y));
 
@@ -205,7 +236,7 @@ double WdfPowerStage::outputStage(double gridVoltage, const HfDriveMapping& mapp
                                   double sag) const noexcept
 {
     const double swing = sag * params.headroom;
-    return std::tanh(OutputStage::gridGain * gridVoltage / std::max(swing, OutputStage::smallestSwing)) *
+    return tanhViaExp(OutputStage::gridGain * gridVoltage / std::max(swing, OutputStage::smallestSwing)) *
            swing * mapping.levelBoost;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/wdf/PowerStageVoicing.h"
+#include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/WdfRcHighPass.h"
 #include "dsp/wdf/WdfRcLowPass.h"
 #include "wdflib/wdflib.h"
@@ -64,6 +65,9 @@ public:
         1 = bypassed) towards the fixed bypass gain, which lies above the master's maximum. */
     static double masterFactor(double master, double bypass, double lawSpan) noexcept;
 
+    /** The same factor from a master law value computed before. */
+    static double masterFactorForLaw(double masterLawValue, double bypass) noexcept;
+
     /** The hf drive law for a control position in [0, 1] and a feedback amount. */
     static HfDriveMapping mapHfDrive(double hfDrive, double feedback) noexcept;
 
@@ -93,8 +97,14 @@ public:
     /** One sample: m is the tone stack's output times the master factor. Always finite. */
     double process(double m) noexcept;
 
+    /** One sample through each of two independent sections (one per channel), m0 into first and m1
+        into second, both replaced by the outputs. Each section performs exactly the operations of
+        process(); stepping the two through each phase together lets the processor overlap their
+        dependency chains. */
+    static void processPair(WdfPowerStage& first, WdfPowerStage& second, double& m0, double& m1) noexcept;
+
     /** Supply sag of the last processed sample in dB: 0 at rest, never below 20 log10(0.55). */
-    float getSagLevelDb() const noexcept { return sagLevelDb; }
+    float getSagLevelDb() const noexcept;
 
     const Params& getParameters() const noexcept { return params; }
     double getHfDrive() const noexcept { return hfDrive; }
@@ -107,6 +117,19 @@ public:
     const WdfRcLowPass& getLowPass() const noexcept { return lowPass; }
 
 private:
+    // What one sample carries from the coupling network to the output stage and the filters.
+    struct GridDrive
+    {
+        HfDriveMapping mapping;
+        double sag = 1.0;
+        double gridVoltage = 0.0;
+    };
+
+    /** The sample up to the coupling network's grid voltage. */
+    GridDrive driveGrid(double m) noexcept;
+    /** The output filtering, the supply envelope and the feedback state for an output-stage level. */
+    double finishSample(double outputStageLevel) noexcept;
+
     double feedbackInput(double m, const HfDriveMapping& mapping, double sag) noexcept;
     double outputStage(double gridVoltage, const HfDriveMapping& mapping, double sag) const noexcept;
     void followSupply(double outputStageLevel) noexcept;
@@ -125,7 +148,9 @@ private:
     double releaseCoefficient = 0.999;
     double sagEnvelope = 0.0;
     double feedbackState = 0.0;
-    float sagLevelDb = 0.0f;
+    // The sag factor of the last sample. Its level in dB is only read between blocks, so it is
+    // converted when asked for rather than on every sample.
+    double lastSagFactor = 1.0;
 };
 
 } // namespace amp_dsp::wdf

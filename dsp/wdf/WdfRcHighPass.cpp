@@ -34,14 +34,6 @@ void WdfRcHighPass::setCutoff(double hz, double resistance)
     resistor.setResistanceValue(std::max(resistance, smallestResistance));
 }
 
-double WdfRcHighPass::process(double x) noexcept
-{
-    source.setVoltage(x);
-    source.incident(series.reflected());
-    series.incident(source.reflected());
-    return wdflib::voltage(resistor);
-}
-
 void WdfRcHighPass::reset() noexcept
 {
     capacitor.reset();

@@ -26,7 +26,13 @@ public:
     void setCutoff(double hz, double resistance);
 
     /** One sample; returns the negated high-passed input. */
-    double process(double x) noexcept;
+    double process(double x) noexcept
+    {
+        source.setVoltage(x);
+        source.incident(series.reflected());
+        series.incident(source.reflected());
+        return wdflib::voltage(resistor);
+    }
 
     void reset() noexcept;
 

@@ -34,14 +34,6 @@ void WdfRcLowPass::setCutoff(double hz, double resistance)
     resistor.setResistanceValue(std::max(resistance, smallestResistance));
 }
 
-double WdfRcLowPass::process(double x) noexcept
-{
-    source.setVoltage(x);
-    source.incident(series.reflected());
-    series.incident(source.reflected());
-    return wdflib::voltage(capacitor);
-}
-
 void WdfRcLowPass::reset() noexcept
 {
     capacitor.reset();

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/TriodeVoicings.h"
 #include "dsp/wdf/WdfRcHighPass.h"
 #include "wdflib/wdflib.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace amp_dsp::wdf
 {
@@ -88,6 +92,13 @@ public:
         non-finite input is taken as 0 and a non-finite scale as 1; the result is always finite. */
     double process(double x, double headroomScale) noexcept;
 
+    /** One sample through each of two independent stages (one per channel), x0 into first and x1 into
+        second, both replaced by the outputs. Each stage performs exactly the operations of process();
+        stepping the two through each phase together lets the processor overlap their dependency
+        chains. */
+    static void processPair(WdfTriodeStage& first, WdfTriodeStage& second, double& x0, double& x1,
+                            double headroomScale) noexcept;
+
     const Params& getParameters() const noexcept { return params; }
     double getSampleRate() const noexcept { return sampleRate; }
     /** Grid voltage of the last processed sample. */
@@ -98,6 +109,10 @@ public:
 
 private:
     const TransferCurve& curveFor(double headroomScale) noexcept;
+    /** Input clamp, grid network and shelf path: the operating signal u that the curve takes. */
+    double operatingSignal(double x) noexcept;
+    /** The output coupling high-pass on the curve's value; a non-finite result becomes 0. */
+    double coupledOutput(double curveValue) noexcept;
 
     Params params;
     double sampleRate = 48000.0;
@@ -110,5 +125,75 @@ private:
     double requestedHeadroomScale = 1.0; // the scale the curve was made for, before its limits
     bool curveIsCurrent = false;         // false until the curve is made for the present record
 };
+
+// The per-sample path is defined here so that the engine's loop inlines it.
+
+inline double WdfTriodeStage::GridNetwork::process(double v) noexcept
+{
+    source.setVoltage(v);
+    gridDiode.incident(gridNode.reflected());
+    gridNode.incident(gridDiode.reflected());
+    return wdflib::voltage(gridShunt);
+}
+
+inline double WdfTriodeStage::TransferCurve::shape(double u) const noexcept
+{
+    // Conducting side: a tanh that saturates at the positive swing.
+    if (u >= 0.0)
+        return -positiveSwing * tanhViaExp(drive * u / positiveSwing);
+
+    // Cut-off side: z / (1 + z^2.2)^(1 / 2.2), linear near 0 and approaching the negative swing.
+    const double z = cutoffDrive * -u / negativeSwing;
+    return negativeSwing * z /
+           std::pow(1.0 + std::pow(z, TriodeCurveConstants::cutoffKnee),
+                    TriodeCurveConstants::inverseCutoffKnee);
+}
+
+inline const WdfTriodeStage::TransferCurve& WdfTriodeStage::curveFor(double headroomScale) noexcept
+{
+    // The curve depends only on the record and the scale, which the engine keeps constant, so it is
+    // remade only when either changes.
+    if (!curveIsCurrent || headroomScale != requestedHeadroomScale)
+    {
+        curve = TransferCurve::make(params, headroomScale);
+        requestedHeadroomScale = headroomScale;
+        curveIsCurrent = true;
+    }
+    return curve;
+}
+
+inline double WdfTriodeStage::operatingSignal(double x) noexcept
+{
+    const double limit = TriodeGridCircuit::sourceVoltageLimit;
+    const double input = std::isfinite(x) ? x : 0.0;
+    const double gridVoltage = grid.process(std::clamp(params.inputScale * input, -limit, limit));
+
+    // The shelf path returns the negated high-passed grid voltage, so adding it lowers the grid
+    // signal above the shelf corner to (1 - shelfAmount) of its level.
+    const double shelf = shelfHighPass.process(gridVoltage);
+    return params.bias + gridVoltage + params.shelfAmount * shelf;
+}
+
+inline double WdfTriodeStage::coupledOutput(double curveValue) noexcept
+{
+    const double out = couplingHighPass.process(curveValue);
+    return std::isfinite(out) ? out : 0.0;
+}
+
+inline double WdfTriodeStage::process(double x, double headroomScale) noexcept
+{
+    return coupledOutput(curveFor(headroomScale)(operatingSignal(x)));
+}
+
+inline void WdfTriodeStage::processPair(WdfTriodeStage& first, WdfTriodeStage& second, double& x0, double& x1,
+                                        double headroomScale) noexcept
+{
+    const double u0 = first.operatingSignal(x0);
+    const double u1 = second.operatingSignal(x1);
+    const double y0 = first.curveFor(headroomScale)(u0);
+    const double y1 = second.curveFor(headroomScale)(u1);
+    x0 = first.coupledOutput(y0);
+    x1 = second.coupledOutput(y1);
+}
 
 } // namespace amp_dsp::wdf

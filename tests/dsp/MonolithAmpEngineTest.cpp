@@ -280,6 +280,55 @@ TEST_F(MonolithAmpEngineTest, ChannelsAreIndependentAndOnlyChannelZeroSetsTheSag
     EXPECT_NEAR(quietLeft.getSagLevel(), 0.0f, 1e-5f);
 }
 
+// Stereo blocks step both channels through each stage together; each channel must still get exactly
+// what it gets alone, also while every knob glides and the tone stack re-solves.
+TEST_F(MonolithAmpEngineTest, SecondChannelOfAStereoBlockMatchesTheSameSignalAlone)
+{
+    MonolithAmpEngine alone;
+    alone.prepare(specAt(192000.0));
+
+    TestBlock stereo(2, 4096);
+    juce::AudioBuffer<float> right(1, 4096);
+    right.copyFrom(0, 0, stereo.buffer, 1, 0, 4096);
+
+    const float targets[] = {1.0f, 0.1f, 0.9f, 0.2f, 1.0f, 0.25f, 1.0f};
+    for (int i = 0; i < MonolithAmpEngine::numParameters; ++i)
+    {
+        engine.setParameter(i, targets[i]);
+        alone.setParameter(i, targets[i]);
+    }
+    process(engine, stereo.buffer);
+
+    // The right channel alone runs as channel 0 of a mono block.
+    process(alone, right);
+
+    for (int n = 0; n < 4096; ++n)
+        ASSERT_EQ(stereo.buffer.getSample(1, n), right.getSample(0, n)) << n;
+}
+
+// The gain and master laws are reused while their smoothers rest; a knob that jumps with a prepare
+// (no glide at all) must still reach the signal.
+TEST_F(MonolithAmpEngineTest, AKnobSnappedByPrepareReachesTheSignalAfterARest)
+{
+    TestBlock rest(2, 512);
+    process(engine, rest.buffer); // gain and master rest at their initial values
+
+    MonolithAmpEngine fresh;
+    for (auto* e : {&engine, &fresh})
+    {
+        e->setParameter(MonolithAmpEngine::gain, 0.2f);
+        e->setParameter(MonolithAmpEngine::master, 0.9f);
+        e->prepare(specAt(192000.0));
+    }
+
+    TestBlock played(2, 1024), expected(2, 1024);
+    process(engine, played.buffer);
+    process(fresh, expected.buffer);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 1024; ++n)
+            ASSERT_EQ(played.buffer.getSample(c, n), expected.buffer.getSample(c, n)) << c << ", " << n;
+}
+
 TEST_F(MonolithAmpEngineTest, DrivesALowNoteIntoHeavyCentredDistortion)
 {
     // 110 Hz at 0.3 through the whole amplifier at its default settings: most of the settled
