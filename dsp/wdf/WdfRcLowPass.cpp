@@ -1,6 +1,6 @@
 #include "WdfRcLowPass.h"
 
-#include <algorithm>
+#include "RcSectionTuning.h"
 
 namespace amp_dsp::wdf
 {
@@ -12,26 +12,15 @@ WdfRcLowPass::WdfRcLowPass(double resistance, double capacitance)
 
 void WdfRcLowPass::prepare(double newSampleRate)
 {
-    constexpr double highestRejectedRate = 1000.0;
-    constexpr double fallbackRate = 48000.0;
-
-    sampleRate = newSampleRate > highestRejectedRate ? newSampleRate : fallbackRate;
+    sampleRate = RcSectionTuning::usableRate(newSampleRate);
     capacitor.prepare(sampleRate);
 }
 
 void WdfRcLowPass::setCutoff(double hz, double resistance)
 {
-    constexpr double pi = 3.14159265358979323846;
-    constexpr double lowestCorner = 1.0;
-    constexpr double smallestCapacitance = 1.0e-12;
-    constexpr double smallestResistance = 10.0;
-
-    const double highestCorner = 0.45 * sampleRate;
-    const double corner = hz > highestCorner ? highestCorner : std::max(hz, lowestCorner);
-
     // The element setters skip unchanged values; each real change propagates to the root.
-    capacitor.setCapacitanceValue(std::max(1.0 / (2.0 * pi * corner * resistance), smallestCapacitance));
-    resistor.setResistanceValue(std::max(resistance, smallestResistance));
+    capacitor.setCapacitanceValue(RcSectionTuning::capacitanceFor(hz, resistance, sampleRate));
+    resistor.setResistanceValue(RcSectionTuning::resistorFor(resistance));
 }
 
 void WdfRcLowPass::reset() noexcept
