@@ -122,17 +122,22 @@ void DualIRLoader::loadStock(Slot slot, int stockIndex)
 {
     {
         const std::lock_guard<std::mutex> lock(requestLock);
-        auto& s = slotFor(slot);
-        s.request.pending = true;
-        s.request.isFile = false;
-        s.request.stockIndex = stockIndex;
-        s.request.path = juce::String();
-        s.currentIsFile = false;
-        s.currentStockIndex = stockIndex;
-        s.currentPath = juce::String();
-        s.displayName = stockDisplayName(stockIndex);
+        requestStock(slotFor(slot), stockIndex);
     }
     notify();
+}
+
+void DualIRLoader::requestStock(IRSlot& s, int stockIndex)
+{
+    s.request.pending = true;
+    s.request.isFile = false;
+    s.request.stockIndex = stockIndex;
+    s.request.path = juce::String();
+    s.currentIsFile = false;
+    s.currentStockIndex = stockIndex;
+    s.currentPath = juce::String();
+    s.keepsMissingPath = false;
+    s.displayName = stockDisplayName(stockIndex);
 }
 
 void DualIRLoader::loadFile(Slot slot, const juce::File& file)
@@ -150,7 +155,20 @@ void DualIRLoader::loadFile(Slot slot, const juce::File& file)
         s.request.path = path;
         s.currentIsFile = true;
         s.currentPath = path;
+        s.keepsMissingPath = false;
         s.displayName = name;
+    }
+    notify();
+}
+
+void DualIRLoader::loadStockInPlaceOf(Slot slot, int stockIndex, const juce::String& missingPath)
+{
+    {
+        const std::lock_guard<std::mutex> lock(requestLock);
+        auto& s = slotFor(slot);
+        requestStock(s, stockIndex);
+        s.currentPath = missingPath;
+        s.keepsMissingPath = missingPath.isNotEmpty();
     }
     notify();
 }
@@ -159,7 +177,7 @@ juce::String DualIRLoader::getFilePath(Slot slot) const
 {
     const std::lock_guard<std::mutex> lock(requestLock);
     const auto& s = slotFor(slot);
-    return s.currentIsFile ? s.currentPath : juce::String();
+    return s.currentIsFile || s.keepsMissingPath ? s.currentPath : juce::String();
 }
 
 juce::String DualIRLoader::getDisplayName(Slot slot) const

@@ -57,9 +57,13 @@ public:
     void loadStock(Slot slot, int stockIndex);
     // Message thread. A path that is not an existing file is ignored.
     void loadFile(Slot slot, const juce::File& file);
+    // Message thread, for a restored project whose file is missing (an unmounted drive, say): plays stock
+    // cabinet stockIndex and shows its name, but keeps missingPath as the slot's file path, so that saving
+    // the project again does not lose the user's file. The next request of the slot replaces both.
+    void loadStockInPlaceOf(Slot slot, int stockIndex, const juce::String& missingPath);
 
-    // Full path of the user file the slot was last asked for, kept when the file fails to decode so that a
-    // saved state keeps the user's choice; empty after a stock request.
+    // The path a saved state stores for the slot: the user file it was last asked for (kept when the file
+    // fails to decode), or the missing file its stock cabinet stands in for; empty after a stock request.
     juce::String getFilePath(Slot slot) const;
     juce::String getDisplayName(Slot slot) const;
     // Rate of the source of the response most recently installed, in Hz; 48000 before the first.
@@ -119,6 +123,8 @@ private:
         bool currentIsFile = false;
         int currentStockIndex = 0;
         juce::String currentPath;
+        // The slot plays its stock cabinet, and currentPath names the missing file it stands in for.
+        bool keepsMissingPath = false;
         juce::String displayName{"Loading..."};
         bool loading = false; // the worker holds a request of this slot
 
@@ -144,6 +150,8 @@ private:
     IRSlot& slotFor(Slot slot) noexcept { return slots[static_cast<size_t>(slot)]; }
     const IRSlot& slotFor(Slot slot) const noexcept { return slots[static_cast<size_t>(slot)]; }
 
+    // Records a stock request for the slot; requestLock held.
+    static void requestStock(IRSlot& slot, int stockIndex);
     bool takeRequest(IRSlot& slot, LoadRequest& taken);
     void load(IRSlot& slot, const LoadRequest& request);
     bool decode(IRSlot& slot, const LoadRequest& request, DecodedResponse& decoded);

@@ -75,6 +75,10 @@ AmpPluginProcessorBase::AmpPluginProcessorBase(const juce::String& name, Layout 
     postLpf = valueTreeState.getRawParameterValue(ParameterIDs::postLpf);
     outputLevel = valueTreeState.getRawParameterValue(ParameterIDs::outputLevel);
 
+    // The chain has asked the loader for its default cabinets, which are the stock parameters' defaults.
+    stockChoices[0].store(chain.defaultStockA);
+    stockChoices[1].store(chain.defaultStockB);
+
     for (const auto* id : listenedParameters)
         valueTreeState.addParameterListener(id, this);
 }
@@ -256,7 +260,12 @@ void AmpPluginProcessorBase::changeProgramName(int, const juce::String&) {}
 
 void AmpPluginProcessorBase::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (const auto xml = valueTreeState.copyState().createXml())
+    using Slot = amp_dsp::DualIRLoader::Slot;
+    auto state = valueTreeState.copyState();
+    state.setProperty(irAPathProperty, chain.irLoader.getFilePath(Slot::A), nullptr);
+    state.setProperty(irBPathProperty, chain.irLoader.getFilePath(Slot::B), nullptr);
+
+    if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
 
@@ -270,7 +279,33 @@ void AmpPluginProcessorBase::setStateInformation(const void* data, int sizeInByt
     if (xml == nullptr || !xml->hasTagName(valueTreeState.state.getType()))
         return;
 
-    valueTreeState.replaceState(juce::ValueTree::fromXml(*xml));
+    const auto state = juce::ValueTree::fromXml(*xml);
+    const auto pathA = state.getProperty(irAPathProperty).toString();
+    const auto pathB = state.getProperty(irBPathProperty).toString();
+
+    // The parameters first, so that each slot falls back to the stock choice just restored.
+    valueTreeState.replaceState(state);
+    restoreSlot(amp_dsp::DualIRLoader::Slot::A, pathA, irAStock);
+    restoreSlot(amp_dsp::DualIRLoader::Slot::B, pathB, irBStock);
+}
+
+void AmpPluginProcessorBase::restoreSlot(amp_dsp::DualIRLoader::Slot slot, const juce::String& path,
+                                         const std::atomic<float>* stock)
+{
+    // juce::File wants an absolute path; a relative one names no file of ours.
+    const auto file = juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
+    if (file.existsAsFile())
+    {
+        chain.irLoader.loadFile(slot, file);
+        return;
+    }
+
+    if (stock == nullptr)
+        return;
+
+    // A missing file (an unmounted drive, a project moved to another machine) is stood in for by the
+    // stock choice, but its path stays in the saved state so that the file comes back where it exists.
+    chain.irLoader.loadStockInPlaceOf(slot, static_cast<int>(stock->load()), path);
 }
 
 bool AmpPluginProcessorBase::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -281,12 +316,49 @@ bool AmpPluginProcessorBase::isBusesLayoutSupported(const BusesLayout& layouts) 
 
 void AmpPluginProcessorBase::parameterChanged(const juce::String& parameterID, float newValue)
 {
-    // A stock choice replaces the slot's source, a user file included. The oversampling choices are
-    // dispatched from here once the variants exist.
     using Slot = amp_dsp::DualIRLoader::Slot;
     if (parameterID == ParameterIDs::irAStock)
-        chain.irLoader.loadStock(Slot::A, static_cast<int>(newValue));
+        requestStockIfChanged(Slot::A, newValue);
     else if (parameterID == ParameterIDs::irBStock)
-        chain.irLoader.loadStock(Slot::B, static_cast<int>(newValue));
+        requestStockIfChanged(Slot::B, newValue);
+    else if (parameterID == ParameterIDs::osFactor || parameterID == ParameterIDs::osMode)
+        postLatencyUpdate();
+}
+
+void AmpPluginProcessorBase::requestStockIfChanged(amp_dsp::DualIRLoader::Slot slot, float choice)
+{
+    // A new stock choice replaces the slot's source, a user file included. JUCE also calls listeners
+    // for the first value each parameter is given, changed or not: that one must not replace a user
+    // file with the cabinet the parameter already showed.
+    const auto index = static_cast<int>(choice);
+    if (stockChoices[static_cast<size_t>(slot)].exchange(index) != index)
+        chain.irLoader.loadStock(slot, index);
+}
+
+void AmpPluginProcessorBase::postLatencyUpdate()
+{
+    // Without a message manager there is nobody to run the task; the next prepareToPlay reports.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+
+    juce::MessageManager::callAsync(
+        [alive = aliveFlag, this]
+        {
+            if (alive->load())
+                updateLatency();
+        });
+}
+
+void AmpPluginProcessorBase::updateLatency()
+{
+    // The variant the parameters choose, which the audio thread switches to at its next block: a change
+    // made while no audio runs, or just before the next block, is reported right all the same.
+    if (osFactor == nullptr || osMode == nullptr)
+        return;
+
+    const auto latency =
+        chain.amp.getLatencySamplesFor(static_cast<int>(osFactor->load()), static_cast<int>(osMode->load()));
+    if (latency != getLatencySamples())
+        setLatencySamples(latency);
 }
 } // namespace amp_ui

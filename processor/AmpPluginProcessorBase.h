@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -18,8 +19,10 @@ class AmpPluginProcessorBase : public juce::AudioProcessor,
                                public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    // Root tag of the saved state.
+    // Root tag of the saved state, and the properties on it that hold the cabinet slots' file paths.
     static constexpr const char* stateType = "CORVANE_STATE";
+    static constexpr const char* irAPathProperty = "irAPath";
+    static constexpr const char* irBPathProperty = "irBPath";
     static constexpr double tailLengthSeconds = 2.5;
     // Host rates at or below this are not believed; the chain then runs at the fallback rate.
     static constexpr double lowestSampleRate = 1000.0;
@@ -70,12 +73,22 @@ private:
     // Reads the common parameters into the stages; at the top of every block and in prepareToPlay.
     void pullParameters() noexcept;
     void fixUpChannels(juce::AudioBuffer<float>& buffer) const;
+    // A restored slot plays its file when it exists, otherwise its restored stock choice.
+    void restoreSlot(amp_dsp::DualIRLoader::Slot slot, const juce::String& path,
+                     const std::atomic<float>* stock);
+    // Asks the loader for a stock cabinet when the slot's stock choice really changed.
+    void requestStockIfChanged(amp_dsp::DualIRLoader::Slot slot, float choice);
+    // Posts a message-thread task that reports the latency of the chosen oversampling variant.
+    void postLatencyUpdate();
+    void updateLatency();
 
     juce::AudioProcessorValueTreeState valueTreeState;
     ProcessingChain chain;
     juce::String pluginName;
     std::shared_ptr<std::atomic<bool>> aliveFlag;
     std::atomic<float> sagLevel{0.0f};
+    // The stock choice of each slot last requested from the loader by a parameter change.
+    std::array<std::atomic<int>, 2> stockChoices{};
 
     std::atomic<float>* inputGain = nullptr;
     std::atomic<float>* gateThreshold = nullptr;

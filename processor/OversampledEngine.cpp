@@ -93,6 +93,12 @@ int OversampledEngine::getLatencySamples() const noexcept
     return variant != nullptr ? (int)std::lround(variant->getLatencyInSamples()) : 0;
 }
 
+int OversampledEngine::getLatencySamplesFor(int factorIndex, int mode) const noexcept
+{
+    const auto* variant = variants[(size_t)variantIndex(factorIndex, mode)].get();
+    return variant != nullptr ? (int)std::lround(variant->getLatencyInSamples()) : 0;
+}
+
 void OversampledEngine::switchIfRequested() noexcept
 {
     const auto factor = requestedFactor.load(relaxed);

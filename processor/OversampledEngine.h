@@ -42,6 +42,9 @@ struct OversampledEngine
     juce::dsp::Oversampling<float>* getActiveVariant() const noexcept;
     // The active variant's latency at the host rate, rounded to the nearest integer; 0 without one.
     int getLatencySamples() const noexcept;
+    // The latency the variant of this factor and mode has at the host rate, rounded; 0 before prepare.
+    // Lets the message thread report a requested variant before the audio thread switches to it.
+    int getLatencySamplesFor(int factorIndex, int mode) const noexcept;
 
     static int rateFactorFor(int factorIndex) noexcept;
     static int variantIndex(int factorIndex, int mode) noexcept;

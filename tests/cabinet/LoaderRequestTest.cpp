@@ -152,3 +152,30 @@ TEST_F(LoaderRequestTest, PrepareNormalisesRateBlockAndChannels)
         EXPECT_EQ(spec.numChannels, c.expected.numChannels) << c.requested.numChannels;
     }
 }
+
+// A restored project whose file is missing plays the stock choice but keeps the file's path for the
+// next save, through a change of rate too, until the slot is given a new source.
+TEST_F(LoaderRequestTest, StockCabinetInPlaceOfAMissingFileKeepsThatPathUntilTheNextRequest)
+{
+    const auto missing = fixtures.file("unmounted.wav").getFullPathName();
+    const auto replacement = fixtures.wav("replacement", makeResponse(3, 256), 48000.0);
+    prepare();
+    loader.loadStockInPlaceOf(Slot::A, 1, missing);
+    EXPECT_EQ(loader.getDisplayName(Slot::A), "1x12 Open Alnico");
+    EXPECT_EQ(loader.getFilePath(Slot::A), missing);
+
+    waitUntilLoaded();
+    EXPECT_TRUE(matches(run(impulse(2048)), readStockCabinet(1), tolerance));
+    prepare(96000.0);
+    waitUntilLoaded();
+    EXPECT_EQ(loader.getDisplayName(Slot::A), "1x12 Open Alnico");
+    EXPECT_EQ(loader.getFilePath(Slot::A), missing);
+
+    loader.loadStock(Slot::A, 1);
+    EXPECT_EQ(loader.getFilePath(Slot::A), "");
+    loader.loadStockInPlaceOf(Slot::A, 0, missing);
+    loader.loadFile(Slot::A, replacement);
+    EXPECT_EQ(loader.getFilePath(Slot::A), replacement.getFullPathName());
+    loader.loadStockInPlaceOf(Slot::A, 0, "");
+    EXPECT_EQ(loader.getFilePath(Slot::A), "");
+}

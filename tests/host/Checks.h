@@ -12,4 +12,5 @@ void checkBusLayouts(CheckLog& log, HostedPlugin& plugin);
 void checkProcessing(CheckLog& log, HostedPlugin& plugin);
 void checkState(CheckLog& log, HostedPlugin& plugin);
 void checkCabinet(CheckLog& log, HostedPlugin& plugin);
+void checkStateRestore(CheckLog& log, HostedPlugin& plugin);
 } // namespace host_checks

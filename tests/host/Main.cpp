@@ -22,7 +22,7 @@ struct CheckGroup
 constexpr CheckGroup groups[] = {
     {"identity", checkIdentity}, {"parameters", checkParameters}, {"buses", checkBusLayouts},
     {"programs", checkPrograms}, {"processing", checkProcessing}, {"state", checkState},
-    {"cabinet", checkCabinet},
+    {"cabinet", checkCabinet},   {"restore", checkStateRestore},
 };
 
 const CheckGroup* findGroup(const juce::String& name)

@@ -1,0 +1,158 @@
+#include "ProcessorFixture.h"
+#include "tests/realtime/RealtimeGuard.h"
+
+#include <cstring>
+#include <thread>
+
+using namespace state_test;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+using ParameterDispatchTest = ProcessorFixture;
+
+// The latency JUCE's oversampling has for a factor choice (0: 2x, 1: 4x, 2: 8x) and filter choice
+// (0: IIR, 1: linear phase), in the maximum-quality, fractional-latency configuration the plug-in uses.
+int referenceLatency(int factorIndex, int mode)
+{
+    using Oversampling = juce::dsp::Oversampling<float>;
+    const auto filter =
+        mode == 0 ? Oversampling::filterHalfBandPolyphaseIIR : Oversampling::filterHalfBandFIREquiripple;
+    Oversampling oversampling(2, static_cast<size_t>(factorIndex) + 1, filter, true, false);
+    return static_cast<int>(std::lround(oversampling.getLatencyInSamples()));
+}
+
+void processOneBlock(juce::AudioProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+}
+
+void setFromAnotherThread(MonolithAmpProcessor& processor, const char* id, float value)
+{
+    std::thread automation([&] { setParameter(processor, id, value); });
+    automation.join();
+}
+} // namespace
+
+TEST_F(ParameterDispatchTest, StockChoiceReplacesAUserFileAndTheNextSaveStoresNoPath)
+{
+    processor.getIRLoader().loadFile(Slot::A, userFile("Mine"));
+    setParameter(processor, "ir_a_stock", 0.0f);
+
+    EXPECT_EQ(viewOf(processor, Slot::A), (SlotView{"1x12 Open Ceramic", ""}));
+    EXPECT_EQ(xmlOf(stateOf(processor))->getStringAttribute("irAPath", "<absent>"), "");
+
+    // The load itself finishes on the worker and leaves the stock cabinet in place.
+    processor.prepareToPlay(sampleRate, blockSize);
+    ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds));
+    EXPECT_EQ(viewOf(processor, Slot::A), (SlotView{"1x12 Open Ceramic", ""}));
+}
+
+TEST_F(ParameterDispatchTest, ChoosingTheValueAParameterAlreadyHasLoadsNothing)
+{
+    const auto fileA = userFile("A file");
+    const auto fileB = userFile("B file");
+    processor.getIRLoader().loadFile(Slot::A, fileA);
+    processor.getIRLoader().loadFile(Slot::B, fileB);
+
+    setParameter(processor, "ir_a_stock", parameterValue(processor, "ir_a_stock"));
+    setParameter(processor, "ir_b_stock", parameterValue(processor, "ir_b_stock"));
+
+    EXPECT_EQ(viewOf(processor, Slot::A), (SlotView{"A file", fileA.getFullPathName()}));
+    EXPECT_EQ(viewOf(processor, Slot::B), (SlotView{"B file", fileB.getFullPathName()}));
+}
+
+TEST_F(ParameterDispatchTest, OversamplingAutomatedFromAnotherThreadReportsTheChosenVariantsLatency)
+{
+    processor.prepareToPlay(sampleRate, blockSize);
+    ASSERT_TRUE(deliverPendingMessages());
+    ASSERT_EQ(processor.getLatencySamples(), referenceLatency(1, 0));
+
+    struct Change
+    {
+        const char* id;
+        float value;
+        int factorIndex;
+        int mode;
+    };
+    // Each is reported before the next block has switched the variant, and stays right after it.
+    for (const auto& change : {Change{"os_mode", 1.0f, 1, 1}, Change{"os_factor", 2.0f, 2, 1},
+                               Change{"os_mode", 0.0f, 2, 0}, Change{"os_factor", 0.0f, 0, 0}})
+    {
+        const auto expected = referenceLatency(change.factorIndex, change.mode);
+        setFromAnotherThread(processor, change.id, change.value);
+        ASSERT_TRUE(deliverPendingMessages());
+        EXPECT_EQ(processor.getLatencySamples(), expected) << change.id << " " << change.value;
+
+        processOneBlock(processor);
+        ASSERT_TRUE(deliverPendingMessages());
+        EXPECT_EQ(processor.getLatencySamples(), expected) << change.id << " " << change.value;
+    }
+}
+
+TEST_F(ParameterDispatchTest, ChangeMadeBeforePrepareIsReportedByPrepare)
+{
+    setParameter(processor, "os_mode", 1.0f);
+    ASSERT_TRUE(deliverPendingMessages());
+    EXPECT_EQ(processor.getLatencySamples(), 0);
+
+    processor.prepareToPlay(sampleRate, blockSize);
+    EXPECT_EQ(processor.getLatencySamples(), referenceLatency(1, 1));
+}
+
+TEST(ParameterDispatchLifetimeTest, TaskQueuedWhenTheProcessorIsDestroyedRunsAndDoesNothing)
+{
+    // The processor lives in storage of its own so that a task still reaching into it after its
+    // destruction would be seen writing into the poisoned bytes, or crash on their pointers.
+    static_assert(alignof(MonolithAmpProcessor) <= alignof(std::max_align_t));
+    constexpr unsigned char poison = 0xa5;
+    const auto size = sizeof(MonolithAmpProcessor);
+    auto* storage = static_cast<unsigned char*>(::operator new(size));
+
+    auto* processor = new (storage) MonolithAmpProcessor();
+    processor->prepareToPlay(sampleRate, blockSize);
+    ASSERT_TRUE(deliverPendingMessages());
+    setParameter(*processor, "os_factor", 2.0f);
+    processor->~MonolithAmpProcessor();
+    std::memset(storage, poison, size);
+
+    EXPECT_TRUE(deliverPendingMessages());
+    size_t changedBytes = 0;
+    for (size_t i = 0; i < size; ++i)
+        changedBytes += storage[i] != poison ? 1 : 0;
+    EXPECT_EQ(changedBytes, 0u);
+
+    ::operator delete(storage);
+}
+
+TEST_F(ParameterDispatchTest, WithoutAMessageManagerNothingIsPosted)
+{
+    processor.prepareToPlay(sampleRate, blockSize);
+    ASSERT_TRUE(deliverPendingMessages());
+    const juce::String osFactor("os_factor");
+
+    int allocationsWithMessageManager = 0;
+    {
+        RealtimeGuard guard;
+        processor.parameterChanged(osFactor, 2.0f);
+        allocationsWithMessageManager = guard.allocations();
+    }
+    ASSERT_TRUE(deliverPendingMessages());
+    ASSERT_GT(allocationsWithMessageManager, 0) << "posting a task allocates its message";
+
+    juce::MessageManager::deleteInstance();
+    int allocationsWithout = -1;
+    {
+        RealtimeGuard guard;
+        processor.parameterChanged(osFactor, 0.0f);
+        allocationsWithout = guard.allocations();
+    }
+    juce::MessageManager::getInstance();
+
+    EXPECT_EQ(allocationsWithout, 0);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "plugin/MonolithAmpProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace state_test
+{
+using Slot = amp_dsp::DualIRLoader::Slot;
+
+constexpr int loadTimeoutMilliseconds = 5000;
+constexpr const char* stockNames[] = {"1x12 Open Ceramic", "1x12 Open Alnico", "4x12 Closed Heavy"};
+
+juce::MemoryBlock stateOf(juce::AudioProcessor& processor);
+void restore(juce::AudioProcessor& processor, const juce::MemoryBlock& state);
+std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& state);
+
+// Sets a parameter to a value in its own units (dB, Hz, choice index), the way a host does.
+void setParameter(MonolithAmpProcessor& processor, const char* id, float value);
+float parameterValue(MonolithAmpProcessor& processor, const char* id);
+// The legal value every parameter stands at, in its own units and parameter order: a switch set to
+// 0.2 stands at off.
+std::vector<float> valuesOf(juce::AudioProcessor& processor);
+
+// Runs the message queue until every message posted before this call has been delivered.
+bool deliverPendingMessages(int timeoutMilliseconds = 2000);
+
+// Writes a short mono 32-bit float WAV at 48 kHz.
+void writeWav(const juce::File& file, int length);
+
+// What one cabinet slot plays and what a save stores for it.
+struct SlotView
+{
+    juce::String name;
+    juce::String path;
+
+    bool operator==(const SlotView& other) const { return name == other.name && path == other.path; }
+};
+
+SlotView viewOf(MonolithAmpProcessor& processor, Slot slot);
+void PrintTo(const SlotView& view, std::ostream* os);
+
+// A processor and a folder for user impulse-response files, removed with the fixture.
+class ProcessorFixture : public ::testing::Test
+{
+protected:
+    ProcessorFixture();
+    ~ProcessorFixture() override;
+
+    juce::File userFile(const juce::String& name) const;
+
+    juce::File folder;
+    MonolithAmpProcessor processor;
+};
+} // namespace state_test
