@@ -12,7 +12,7 @@ class AmpEngine
 public:
     virtual ~AmpEngine() = default;
 
-    // Only the sample rate of the spec is used. Must not allocate: the processor calls it on the audio
+    // Only the sample rate of the ProcessSpec is used. Must not allocate: the processor calls it on the audio
     // thread when the oversampling factor changes.
     virtual void prepare(const juce::dsp::ProcessSpec& spec) = 0;
 

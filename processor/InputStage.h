@@ -38,7 +38,7 @@ public:
     static constexpr double lowestSampleRate = 1000.0;
     static constexpr double fallbackSampleRate = 48000.0;
 
-    /** Sets up the smoothing ramp and the gate's time constants for the spec's rate (1000 Hz or less
+    /** Sets up the smoothing ramp and the gate's time constants for the ProcessSpec's rate (1000 Hz or less
         is taken as 48 kHz), snaps the gain to its target and opens the gate. */
     void prepare(const juce::dsp::ProcessSpec& spec);
 

@@ -23,7 +23,7 @@ struct OversampledEngine
 
     explicit OversampledEngine(amp_dsp::AmpEngine* engineToRun);
 
-    // Builds every variant for the spec, makes the requested one active without a fade and prepares
+    // Builds every variant for the ProcessSpec, makes the requested one active without a fade and prepares
     // the engine at its rate.
     void prepare(const juce::dsp::ProcessSpec& spec);
     // Clears the running state of the variants, the engine and any fade; frees nothing.

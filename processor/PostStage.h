@@ -47,7 +47,7 @@ public:
     /** Ready to run at 48 kHz in stereo before the first prepare(). */
     PostStage();
 
-    /** Sets the filters up for the spec's rate (1000 Hz or less is taken as 48 kHz), gives the
+    /** Sets the filters up for the ProcessSpec's rate (1000 Hz or less is taken as 48 kHz), gives the
         smoothers their ramp lengths, snaps them to their targets and clears the filters. */
     void prepare(const juce::dsp::ProcessSpec& spec);
 

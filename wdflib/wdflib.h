@@ -13,9 +13,9 @@
 #include "WDFParallelT.h"
 #include "WDFSeriesT.h"
 
-#include "IdealVoltageSourceT.h"
-#include "DiodeT.h"
 #include "DiodePairT.h"
+#include "DiodeT.h"
+#include "IdealVoltageSourceT.h"
 #include "RootRtypeAdaptor.h"
 
 #include "Probes.h"

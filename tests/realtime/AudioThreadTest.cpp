@@ -99,7 +99,8 @@ TEST(AudioThreadTest, VariantSwitchesCabinetHandOversAndOversizedBlocksStayRealt
     juce::MidiBuffer midi;
     auto& state = processor.getValueTreeState();
 
-    auto processGuarded = [&](juce::AudioBuffer<float>& block) {
+    auto processGuarded = [&](juce::AudioBuffer<float>& block)
+    {
         fillWithSignal(block);
         RealtimeGuard guard;
         processor.processBlock(block, midi);
@@ -110,8 +111,8 @@ TEST(AudioThreadTest, VariantSwitchesCabinetHandOversAndOversizedBlocksStayRealt
         for (int factor = 0; factor < 3; ++factor)
         {
             SCOPED_TRACE(testing::Message() << "factor " << factor << " mode " << mode);
-            state.getParameter("os_factor")->setValueNotifyingHost((float) factor / 2.0f);
-            state.getParameter("os_mode")->setValueNotifyingHost((float) mode);
+            state.getParameter("os_factor")->setValueNotifyingHost((float)factor / 2.0f);
+            state.getParameter("os_mode")->setValueNotifyingHost((float)mode);
             processGuarded(buffer);
             processGuarded(oversized);
         }
