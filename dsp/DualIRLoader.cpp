@@ -1,4 +1,5 @@
 #include "dsp/DualIRLoader.h"
+#include "dsp/SampleRateRule.h"
 
 #include "dsp/ImpulseResponsePreparation.h"
 #include "dsp/StockCabinet.h"
@@ -215,7 +216,7 @@ juce::dsp::ProcessSpec DualIRLoader::getProcessSpec() const noexcept
 void DualIRLoader::prepare(const juce::dsp::ProcessSpec& spec)
 {
     // NaN fails the comparison too.
-    const auto rate = spec.sampleRate > lowestSampleRate ? spec.sampleRate : defaultSampleRate;
+    const auto rate = usableSampleRate(spec.sampleRate);
     const auto block = static_cast<int>(juce::jmax(static_cast<juce::uint32>(smallestBlockSize),
                                                    juce::jmin(spec.maximumBlockSize, juce::uint32{1} << 30)));
     const auto channels = static_cast<int>(juce::jlimit(juce::uint32{1}, juce::uint32{2}, spec.numChannels));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/IRLoadRequest.h"
+#include "dsp/SampleRateRule.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -93,8 +94,7 @@ public:
 
 private:
     static constexpr int convolutionHeadSize = 256;
-    static constexpr double defaultSampleRate = 48000.0;
-    static constexpr double lowestSampleRate = 1000.0;
+    static constexpr double defaultSampleRate = fallbackSampleRate;
     static constexpr int defaultBlockSize = 512;
     static constexpr int smallestBlockSize = 64;
     static constexpr double sameRateTolerance = 0.5;

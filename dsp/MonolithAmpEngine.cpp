@@ -1,4 +1,5 @@
 #include "dsp/MonolithAmpEngine.h"
+#include "dsp/SampleRateRule.h"
 
 #include "dsp/wdf/PowerStageVoicing.h"
 #include "dsp/wdf/PreampGainLaw.h"
@@ -11,9 +12,6 @@ namespace amp_dsp
 {
 namespace
 {
-constexpr double minimumSampleRate = 1000.0;
-constexpr double fallbackSampleRate = 48000.0;
-
 // The engine runs every stage at full headroom.
 constexpr double headroomScale = 1.0;
 
@@ -104,7 +102,7 @@ MonolithAmpEngine::MonolithAmpEngine() = default;
 
 void MonolithAmpEngine::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = spec.sampleRate > minimumSampleRate ? spec.sampleRate : fallbackSampleRate;
+    sampleRate = usableSampleRate(spec.sampleRate);
 
     for (auto& channel : channels)
         channel.prepare(sampleRate);

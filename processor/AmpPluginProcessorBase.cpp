@@ -1,4 +1,5 @@
 #include "processor/AmpPluginProcessorBase.h"
+#include "dsp/SampleRateRule.h"
 
 #include "dsp/StockCabinet.h"
 #include "processor/ParameterIDs.h"
@@ -132,7 +133,7 @@ const juce::String AmpPluginProcessorBase::getName() const
 juce::dsp::ProcessSpec AmpPluginProcessorBase::makeProcessSpec(double sampleRate, int samplesPerBlock) const
 {
     // NaN fails the comparison too.
-    const auto rate = sampleRate > lowestSampleRate ? sampleRate : fallbackSampleRate;
+    const auto rate = amp_dsp::usableSampleRate(sampleRate);
     const auto block = juce::jmax(smallestBlockSize, samplesPerBlock);
     const auto channels = juce::jlimit(1, 2, getTotalNumOutputChannels());
     return {rate, static_cast<juce::uint32>(block), static_cast<juce::uint32>(channels)};

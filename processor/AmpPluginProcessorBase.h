@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AmpEngine.h"
+#include "dsp/SampleRateRule.h"
 #include "processor/ProcessingChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,8 +26,7 @@ public:
     static constexpr const char* irBPathProperty = "irBPath";
     static constexpr double tailLengthSeconds = 2.5;
     // Host rates at or below this are not believed; the chain then runs at the fallback rate.
-    static constexpr double lowestSampleRate = 1000.0;
-    static constexpr double fallbackSampleRate = 48000.0;
+    static constexpr double fallbackSampleRate = amp_dsp::fallbackSampleRate;
     static constexpr int smallestBlockSize = 64;
 
     AmpPluginProcessorBase(const juce::String& name,

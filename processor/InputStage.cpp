@@ -1,4 +1,5 @@
 #include "processor/InputStage.h"
+#include "dsp/SampleRateRule.h"
 
 #include <cmath>
 
@@ -7,7 +8,7 @@ namespace amp_ui
 
 void InputStage::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = spec.sampleRate > lowestSampleRate ? spec.sampleRate : fallbackSampleRate;
+    sampleRate = amp_dsp::usableSampleRate(spec.sampleRate);
 
     inputGain.reset(sampleRate, gainRampSeconds);
     inputGain.setCurrentAndTargetValue(juce::Decibels::decibelsToGain(inputGainDb));

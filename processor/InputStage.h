@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/SampleRateRule.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -35,8 +36,7 @@ public:
     /** A closing gate's gain below this (-140 dB) is taken as fully closed. */
     static constexpr float closedGain = 1.0e-7f;
 
-    static constexpr double lowestSampleRate = 1000.0;
-    static constexpr double fallbackSampleRate = 48000.0;
+    static constexpr double fallbackSampleRate = amp_dsp::fallbackSampleRate;
 
     /** Sets up the smoothing ramp and the gate's time constants for the ProcessSpec's rate (1000 Hz or less
         is taken as 48 kHz), snaps the gain to its target and opens the gate. */

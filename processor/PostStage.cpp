@@ -1,4 +1,5 @@
 #include "processor/PostStage.h"
+#include "dsp/SampleRateRule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,13 +28,13 @@ PostStage::PostStage()
 {
     // Until it is prepared, JUCE's filter holds one (non-zero) state value per integrator, and a
     // stereo block would read past them; set the filters up for the fallback rate now.
-    prepareFilters({fallbackSampleRate, 512, (juce::uint32)maxChannels});
+    prepareFilters({amp_dsp::fallbackSampleRate, 512, (juce::uint32)maxChannels});
     updateFilters(hpfHz, lpfHz);
 }
 
 void PostStage::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = spec.sampleRate > lowestSampleRate ? spec.sampleRate : fallbackSampleRate;
+    sampleRate = amp_dsp::usableSampleRate(spec.sampleRate);
     prepareFilters({sampleRate, spec.maximumBlockSize, (juce::uint32)maxChannels});
 
     hpfSmoother.reset(sampleRate, cutoffRampSeconds);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/SampleRateRule.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -41,8 +42,7 @@ public:
     /** The filters keep state for this many channels; further channels of a block are left alone. */
     static constexpr size_t maxChannels = 2;
 
-    static constexpr double lowestSampleRate = 1000.0;
-    static constexpr double fallbackSampleRate = 48000.0;
+    static constexpr double fallbackSampleRate = amp_dsp::fallbackSampleRate;
 
     /** Ready to run at 48 kHz in stereo before the first prepare(). */
     PostStage();

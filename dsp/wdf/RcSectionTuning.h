@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/SampleRateRule.h"
 #include <algorithm>
 
 namespace amp_dsp::wdf
@@ -10,17 +11,12 @@ namespace amp_dsp::wdf
     resistance and is at least 1 pF, and the resistor is at least 10 ohms. */
 struct RcSectionTuning
 {
-    static constexpr double highestRejectedRate = 1000.0;
-    static constexpr double fallbackRate = 48000.0;
     static constexpr double lowestCorner = 1.0;
     static constexpr double highestCornerFraction = 0.45;
     static constexpr double smallestCapacitance = 1.0e-12;
     static constexpr double smallestResistance = 10.0;
 
-    static double usableRate(double sampleRate) noexcept
-    {
-        return sampleRate > highestRejectedRate ? sampleRate : fallbackRate;
-    }
+    static double usableRate(double sampleRate) noexcept { return amp_dsp::usableSampleRate(sampleRate); }
 
     static double capacitanceFor(double hz, double resistance, double sampleRate) noexcept
     {

@@ -1,4 +1,5 @@
 #include "WdfPassiveToneStack.h"
+#include "dsp/SampleRateRule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,9 +44,6 @@ constexpr Branch trebleLowerBranch{bassTop, output};
 constexpr Branch bassBranch{bassTop, middleTop};
 constexpr Branch middleBranch{middleTop, ground};
 constexpr Branch loadBranch{output, ground};
-
-constexpr double highestRejectedRate = 1000.0;
-constexpr double fallbackRate = 48000.0;
 
 void stamp(WdfPassiveToneStack::NodalSystem& system, Branch branch, double conductance) noexcept
 {
@@ -98,7 +96,7 @@ void WdfPassiveToneStack::applyElementValues()
 
 void WdfPassiveToneStack::prepare(double newSampleRate)
 {
-    sampleRate = newSampleRate > highestRejectedRate ? newSampleRate : fallbackRate;
+    sampleRate = usableSampleRate(newSampleRate);
     trebleCap.prepare(sampleRate);
     bassCap.prepare(sampleRate);
     middleCap.prepare(sampleRate);

@@ -1,4 +1,5 @@
 #include "WdfPowerStage.h"
+#include "dsp/SampleRateRule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +8,6 @@ namespace amp_dsp::wdf
 {
 namespace
 {
-constexpr double highestRejectedRate = 1000.0;
-constexpr double fallbackRate = 48000.0;
 constexpr double pi = 3.14159265358979323846;
 
 // Master volume: an audio taper over 1.5 decades, then scaled into [0.06, 1.91]. Bypassed, the
@@ -121,7 +120,7 @@ WdfPowerStage::WdfPowerStage() = default;
 
 void WdfPowerStage::prepare(double newSampleRate)
 {
-    sampleRate = newSampleRate > highestRejectedRate ? newSampleRate : fallbackRate;
+    sampleRate = usableSampleRate(newSampleRate);
 
     network.couplingCap.prepare(sampleRate);
     lowPass.prepare(sampleRate);

@@ -1,4 +1,5 @@
 #include "WdfTriodeStage.h"
+#include "dsp/SampleRateRule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +14,8 @@ WdfTriodeStage::WdfTriodeStage()
 
 void WdfTriodeStage::prepare(double newSampleRate)
 {
-    constexpr double highestRejectedRate = 1000.0;
-    constexpr double fallbackRate = 48000.0;
 
-    sampleRate = newSampleRate > highestRejectedRate ? newSampleRate : fallbackRate;
+    sampleRate = usableSampleRate(newSampleRate);
     grid.couplingCap.prepare(sampleRate);
     grid.gridCap.prepare(sampleRate);
     couplingHighPass.prepare(sampleRate);
