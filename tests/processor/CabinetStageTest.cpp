@@ -1,4 +1,5 @@
 #include "plugin/MonolithAmpProcessor.h"
+#include "tests/processor/ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,6 @@ namespace
 using Slot = amp_dsp::DualIRLoader::Slot;
 constexpr int loadTimeoutMilliseconds = 5000;
 constexpr int blockSize = 512;
-
-void setParameter(MonolithAmpProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.getValueTreeState().getParameter(id);
-    ASSERT_NE(parameter, nullptr) << id;
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
 
 // A prepared processor with both cabinets loaded, fed a decaying tone; returns channel 0 of the output.
 std::vector<float> render(MonolithAmpProcessor& processor, int numBlocks = 8)

@@ -1,5 +1,6 @@
 #include "dsp/MonolithAmpEngine.h"
 #include "plugin/MonolithAmpProcessor.h"
+#include "tests/processor/ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,6 @@ juce::AudioProcessor::BusesLayout makeLayout(const Set& in, const Set& out)
     layout.inputBuses.add(in);
     layout.outputBuses.add(out);
     return layout;
-}
-
-void setParameter(MonolithAmpProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.getValueTreeState().getParameter(id);
-    ASSERT_NE(parameter, nullptr) << id;
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
 const amp_dsp::MonolithAmpEngine& engineOf(const MonolithAmpProcessor& processor)

@@ -1,5 +1,6 @@
 #include "dsp/MonolithAmpEngine.h"
 #include "plugin/MonolithAmpProcessor.h"
+#include "tests/processor/ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,6 @@ namespace
 using Set = juce::AudioChannelSet;
 using Oversampling = juce::dsp::Oversampling<float>;
 constexpr int loadTimeoutMilliseconds = 5000;
-
-void setParameter(MonolithAmpProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.getValueTreeState().getParameter(id);
-    ASSERT_NE(parameter, nullptr) << id;
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
 
 double engineRate(const MonolithAmpProcessor& processor)
 {
