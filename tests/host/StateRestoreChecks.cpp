@@ -237,7 +237,7 @@ void checkRestore(CheckLog& log, HostedPlugin& plugin, const juce::File& folder)
 void checkStateRestore(CheckLog& log, HostedPlugin& plugin)
 {
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("cinderpeak-restore", "");
+                            .getChildFile("cinderpeak-restore-" + juce::Uuid().toString());
     if (!log.expect(folder.createDirectory().wasOk(), "creates " + folder.getFullPathName()))
         return;
 

@@ -61,7 +61,8 @@ std::vector<std::uint8_t> makeWavBytes(const std::vector<std::vector<float>>& ch
 }
 
 ScratchFolder::ScratchFolder()
-    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("irprep", ""))
+    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                 .getChildFile("irprep-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }

@@ -92,7 +92,7 @@ void PrintTo(const SlotView& view, std::ostream* os)
 
 ProcessorFixture::ProcessorFixture()
     : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("cinderpeak-state", ""))
+                 .getChildFile("cinderpeak-state-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }
