@@ -215,7 +215,6 @@ juce::dsp::ProcessSpec DualIRLoader::getProcessSpec() const noexcept
 
 void DualIRLoader::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    // NaN fails the comparison too.
     const auto rate = usableSampleRate(spec.sampleRate);
     const auto block = static_cast<int>(juce::jmax(static_cast<juce::uint32>(smallestBlockSize),
                                                    juce::jmin(spec.maximumBlockSize, juce::uint32{1} << 30)));

@@ -132,7 +132,6 @@ const juce::String AmpPluginProcessorBase::getName() const
 
 juce::dsp::ProcessSpec AmpPluginProcessorBase::makeProcessSpec(double sampleRate, int samplesPerBlock) const
 {
-    // NaN fails the comparison too.
     const auto rate = amp_dsp::usableSampleRate(sampleRate);
     const auto block = juce::jmax(smallestBlockSize, samplesPerBlock);
     const auto channels = juce::jlimit(1, 2, getTotalNumOutputChannels());

@@ -25,8 +25,7 @@ public:
     static constexpr const char* irAPathProperty = "irAPath";
     static constexpr const char* irBPathProperty = "irBPath";
     static constexpr double tailLengthSeconds = 2.5;
-    // Host rates at or below this are not believed; the chain then runs at the fallback rate.
-    static constexpr double fallbackSampleRate = amp_dsp::fallbackSampleRate;
+    // Hosts announcing smaller blocks get every stage prepared for this many samples.
     static constexpr int smallestBlockSize = 64;
 
     AmpPluginProcessorBase(const juce::String& name,

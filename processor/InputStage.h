@@ -36,8 +36,6 @@ public:
     /** A closing gate's gain below this (-140 dB) is taken as fully closed. */
     static constexpr float closedGain = 1.0e-7f;
 
-    static constexpr double fallbackSampleRate = amp_dsp::fallbackSampleRate;
-
     /** Sets up the smoothing ramp and the gate's time constants for the ProcessSpec's rate (1000 Hz or less
         is taken as 48 kHz), snaps the gain to its target and opens the gate. */
     void prepare(const juce::dsp::ProcessSpec& spec);
@@ -78,7 +76,7 @@ private:
                                         float gain) noexcept;
     void advanceGate(float peak) noexcept;
 
-    double sampleRate = fallbackSampleRate;
+    double sampleRate = amp_dsp::fallbackSampleRate;
     float inputGainDb = 0.0f;
     float thresholdDb = minThresholdDb;
     float openThreshold = 1.0e-4f;

@@ -42,8 +42,6 @@ public:
     /** The filters keep state for this many channels; further channels of a block are left alone. */
     static constexpr size_t maxChannels = 2;
 
-    static constexpr double fallbackSampleRate = amp_dsp::fallbackSampleRate;
-
     /** Ready to run at 48 kHz in stereo before the first prepare(). */
     PostStage();
 
@@ -83,7 +81,7 @@ private:
     void applyOutputGain(juce::dsp::AudioBlock<float>& subBlock) noexcept;
     static void filterInPlace(Filter& filter, juce::dsp::AudioBlock<float>& subBlock) noexcept;
 
-    double sampleRate = fallbackSampleRate;
+    double sampleRate = amp_dsp::fallbackSampleRate;
     float hpfHz = 80.0f;
     float lpfHz = 12000.0f;
     float outputDb = 0.0f;

@@ -14,7 +14,6 @@ WdfTriodeStage::WdfTriodeStage()
 
 void WdfTriodeStage::prepare(double newSampleRate)
 {
-
     sampleRate = usableSampleRate(newSampleRate);
     grid.couplingCap.prepare(sampleRate);
     grid.gridCap.prepare(sampleRate);
