@@ -15,33 +15,44 @@ namespace
 // The engine runs every stage at full headroom.
 constexpr double headroomScale = 1.0;
 
-double finiteOrZero(double x) noexcept
+template <typename T> T finiteOrZero(T x) noexcept
 {
-    return std::isfinite(x) ? x : 0.0;
+    return wdflib::select(wdflib::isFinite(x), x, T(0.0));
+}
+
+// The Monolith voicing, for a Channel and a ChannelPair alike: every circuit starts from its
+// construction defaults and then takes its record.
+template <typename Circuits> void applyVoicing(Circuits& circuits)
+{
+    circuits.stage1.setParameters(wdf::monolithStage1Voicing);
+    circuits.stage2.setParameters(wdf::monolithStage2Voicing);
+    circuits.stage3.setParameters(wdf::monolithStage3Voicing);
+    circuits.power.setParameters(wdf::monolithPowerVoicing);
+    circuits.power.setHfDrive(0.5);
+}
+
+template <typename Circuits> void prepareCircuits(Circuits& circuits, double rate)
+{
+    circuits.stage1.prepare(rate);
+    circuits.stage2.prepare(rate);
+    circuits.stage3.prepare(rate);
+    circuits.power.prepare(rate);
+    circuits.outputHighPass.prepare(rate);
+    circuits.outputHighPass.setCutoff(MonolithAmpEngine::outputHighPassHz,
+                                      MonolithAmpEngine::outputHighPassResistance);
 }
 } // namespace
 
-// The Monolith voicing: every circuit starts from its construction defaults and then takes its
-// record.
 MonolithAmpEngine::Channel::Channel()
 {
-    stage1.setParameters(wdf::monolithStage1Voicing);
-    stage2.setParameters(wdf::monolithStage2Voicing);
-    stage3.setParameters(wdf::monolithStage3Voicing);
+    applyVoicing(*this);
     toneStack.setParameters(wdf::monolithToneStackVoicing);
-    power.setParameters(wdf::monolithPowerVoicing);
-    power.setHfDrive(0.5);
 }
 
 void MonolithAmpEngine::Channel::prepare(double rate)
 {
-    stage1.prepare(rate);
-    stage2.prepare(rate);
-    stage3.prepare(rate);
+    prepareCircuits(*this, rate);
     toneStack.prepare(rate);
-    power.prepare(rate);
-    outputHighPass.prepare(rate);
-    outputHighPass.setCutoff(outputHighPassHz, outputHighPassResistance);
 }
 
 void MonolithAmpEngine::Channel::reset() noexcept
@@ -73,29 +84,67 @@ double MonolithAmpEngine::Channel::process(double x, const SampleControls& contr
     return outputHighPass.process(finiteOrZero(y));
 }
 
-void MonolithAmpEngine::Channel::processPair(Channel& first, Channel& second, double& x0, double& x1,
-                                             const SampleControls& controls) noexcept
+MonolithAmpEngine::ChannelPair::ChannelPair()
 {
-    first.applyControls(controls);
-    second.applyControls(controls);
+    applyVoicing(*this);
+}
 
-    wdf::WdfTriodeStage::processPair(first.stage1, second.stage1, x0, x1, headroomScale);
-    x0 *= controls.interstage.first;
-    x1 *= controls.interstage.first;
-    wdf::WdfTriodeStage::processPair(first.stage2, second.stage2, x0, x1, headroomScale);
-    x0 *= controls.interstage.second;
-    x1 *= controls.interstage.second;
-    wdf::WdfTriodeStage::processPair(first.stage3, second.stage3, x0, x1, headroomScale);
+void MonolithAmpEngine::ChannelPair::prepare(double rate)
+{
+    prepareCircuits(*this, rate);
+}
 
-    x0 = finiteOrZero(first.toneStack.process(finiteOrZero(x0)));
-    x1 = finiteOrZero(second.toneStack.process(finiteOrZero(x1)));
+void MonolithAmpEngine::ChannelPair::takeOver(Channel& first, Channel& second) noexcept
+{
+    using wdflib::LaneTransfer;
+    LaneTransfer::load(stage1, first.stage1, second.stage1);
+    LaneTransfer::load(stage2, first.stage2, second.stage2);
+    LaneTransfer::load(stage3, first.stage3, second.stage3);
+    LaneTransfer::load(power, first.power, second.power);
+    LaneTransfer::load(outputHighPass, first.outputHighPass, second.outputHighPass);
+}
 
-    x0 = finiteOrZero(x0 * controls.masterFactor);
-    x1 = finiteOrZero(x1 * controls.masterFactor);
-    wdf::WdfPowerStage::processPair(first.power, second.power, x0, x1);
+void MonolithAmpEngine::ChannelPair::handBack(Channel& first, Channel& second) noexcept
+{
+    using wdflib::LaneTransfer;
+    LaneTransfer::store(stage1, first.stage1, second.stage1);
+    LaneTransfer::store(stage2, first.stage2, second.stage2);
+    LaneTransfer::store(stage3, first.stage3, second.stage3);
+    LaneTransfer::store(power, first.power, second.power);
+    LaneTransfer::store(outputHighPass, first.outputHighPass, second.outputHighPass);
+    first.power.setHfDrive(power.getHfDrive());
+    second.power.setHfDrive(power.getHfDrive());
+}
 
-    x0 = first.outputHighPass.process(finiteOrZero(x0));
-    x1 = second.outputHighPass.process(finiteOrZero(x1));
+void MonolithAmpEngine::ChannelPair::processChunk(wdflib::Double2* samples, const SampleControls* controls,
+                                                  size_t count, Channel& first, Channel& second) noexcept
+{
+    using wdflib::Double2;
+
+    for (size_t n = 0; n < count; ++n)
+        samples[n] = stage1.process(samples[n], headroomScale);
+    for (size_t n = 0; n < count; ++n)
+        samples[n] = stage2.process(samples[n] * Double2(controls[n].interstage.first), headroomScale);
+    for (size_t n = 0; n < count; ++n)
+        samples[n] = stage3.process(samples[n] * Double2(controls[n].interstage.second), headroomScale);
+
+    for (size_t n = 0; n < count; ++n)
+    {
+        // The tone stacks take their knobs sample by sample, as Channel::applyControls does.
+        const auto& c = controls[n];
+        first.toneStack.setTone(c.bass, c.middle, c.treble);
+        second.toneStack.setTone(c.bass, c.middle, c.treble);
+        samples[n] = Double2(finiteOrZero(first.toneStack.process(finiteOrZero(samples[n].lane0()))),
+                             finiteOrZero(second.toneStack.process(finiteOrZero(samples[n].lane1()))));
+    }
+
+    for (size_t n = 0; n < count; ++n)
+    {
+        power.setHfDrive(controls[n].hfDrive);
+        samples[n] = power.process(finiteOrZero(samples[n] * Double2(controls[n].masterFactor)));
+    }
+    for (size_t n = 0; n < count; ++n)
+        samples[n] = outputHighPass.process(finiteOrZero(samples[n]));
 }
 
 MonolithAmpEngine::MonolithAmpEngine() = default;
@@ -106,6 +155,7 @@ void MonolithAmpEngine::prepare(const juce::dsp::ProcessSpec& spec)
 
     for (auto& channel : channels)
         channel.prepare(sampleRate);
+    channelPair.prepare(sampleRate);
 
     for (int i = 0; i < numParameters; ++i)
     {
@@ -154,18 +204,30 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
     const double preampTaperSpan = wdf::preampTaperSpan();
     const double masterLawSpan = wdf::WdfPowerStage::masterLawSpan();
 
-    // Stereo runs both channels through each stage together; channel 1 of a mono block stays frozen.
+    // Stereo runs both channels on the lanes of the channel pair; channel 1 of a mono block stays
+    // frozen.
     if (numChannels == 2)
     {
-        for (size_t n = 0; n < numSamples; ++n)
+        std::array<wdflib::Double2, ChannelPair::maxChunk> chunk;
+        std::array<SampleControls, ChannelPair::maxChunk> chunkControls;
+
+        channelPair.takeOver(channels[0], channels[1]);
+        for (size_t start = 0; start < numSamples; start += ChannelPair::maxChunk)
         {
-            const auto controls = nextControls(preampTaperSpan, masterLawSpan);
-            double x0 = (double)samples[0][n];
-            double x1 = (double)samples[1][n];
-            Channel::processPair(channels[0], channels[1], x0, x1, controls);
-            samples[0][n] = (float)x0;
-            samples[1][n] = (float)x1;
+            const size_t count = juce::jmin(ChannelPair::maxChunk, numSamples - start);
+            for (size_t n = 0; n < count; ++n)
+            {
+                chunkControls[n] = nextControls(preampTaperSpan, masterLawSpan);
+                chunk[n] = wdflib::Double2((double)samples[0][start + n], (double)samples[1][start + n]);
+            }
+            channelPair.processChunk(chunk.data(), chunkControls.data(), count, channels[0], channels[1]);
+            for (size_t n = 0; n < count; ++n)
+            {
+                samples[0][start + n] = (float)chunk[n].lane0();
+                samples[1][start + n] = (float)chunk[n].lane1();
+            }
         }
+        channelPair.handBack(channels[0], channels[1]);
         return;
     }
 

@@ -80,14 +80,37 @@ public:
 
         double process(double x, const SampleControls& controls) noexcept;
 
-        /** One sample through each of two channels, x0 into first and x1 into second, both replaced
-            by the outputs. Each channel performs exactly the operations of process(); the two are
-            stepped through every stage together so that the processor overlaps their work. */
-        static void processPair(Channel& first, Channel& second, double& x0, double& x1,
-                                const SampleControls& controls) noexcept;
-
     private:
         void applyControls(const SampleControls& controls) noexcept;
+    };
+
+    // Both channels' stages on the two lanes of a wdflib::Double2, for stereo blocks: each lane
+    // computes exactly what a Channel computes, two at a time. The state lives in the Channels between
+    // blocks; a stereo block takes it over at its start and hands it back at its end. The tone stacks
+    // stay in the Channels: their knob handling re-solves a matrix, which gains nothing from lanes.
+    struct ChannelPair
+    {
+        ChannelPair();
+
+        wdf::WdfTriodeStagePair stage1, stage2, stage3;
+        wdf::WdfPowerStagePair power;
+        wdf::WdfRcHighPassPair outputHighPass{22.0e-9, 1.0e6};
+
+        void prepare(double rate);
+
+        void takeOver(Channel& first, Channel& second) noexcept;
+        void handBack(Channel& first, Channel& second) noexcept;
+
+        /** The most samples processChunk() takes at once. */
+        static constexpr size_t maxChunk = 32;
+
+        /** count (at most maxChunk) samples of first (lane 0) and second (lane 1) in place, sample n
+            with controls[n]; the tone stacks are first's and second's. Each stage runs over the whole
+            chunk before the next one starts: every stage still sees its samples in order, but the
+            processor can overlap one sample's curve with the next sample's grid network instead of
+            waiting for the whole chain of stages. */
+        void processChunk(wdflib::Double2* samples, const SampleControls* controls, size_t count,
+                          Channel& first, Channel& second) noexcept;
     };
 
     const Channel& getChannel(int index) const noexcept { return channels[(size_t)index]; }
@@ -110,6 +133,7 @@ private:
 
     double sampleRate = 48000.0;
     std::array<Channel, 2> channels;
+    ChannelPair channelPair;
     std::array<float, numParameters> parameters = initialValues;
     std::array<juce::SmoothedValue<float>, numParameters> smoothers;
     KnobLawResults knobLaws;

@@ -38,6 +38,17 @@ public:
     /** Called by the adaptor or root that takes this element as a child. */
     void connectToParent(BaseWDF* newParent) noexcept { parent = newParent; }
 
+    /** Calls visit(value) for every value this element carries between samples, in a fixed order:
+        here the two waves, and in elements with more state, that state after them. Port resistances
+        and other values set by configuration are not visited. Two instances of one element on
+        different sample types visit corresponding values, which lets a two-lane tree take over the
+        state of two scalar trees and hand it back. */
+    template <typename Visitor> void visitState(Visitor&& visit)
+    {
+        visit(a);
+        visit(b);
+    }
+
     T getPortResistance() const noexcept { return R; }
     T getPortConductance() const noexcept { return G; }
     T getIncidentWave() const noexcept { return a; }

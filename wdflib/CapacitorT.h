@@ -39,6 +39,12 @@ public:
     T getCapacitanceValue() const noexcept { return capacitance; }
     T getSampleRate() const noexcept { return sampleRate; }
 
+    template <typename Visitor> void visitState(Visitor&& visit)
+    {
+        BaseWDF<T>::visitState(visit);
+        visit(state);
+    }
+
     void calcImpedance() override { this->setPortResistance(T(1) / (T(2) * capacitance * sampleRate)); }
 
     void incident(T x) noexcept

@@ -54,7 +54,8 @@ public:
     {
         rIs = next.getPortResistance() * Is;
         rIsOverVt = rIs * oneOverVt;
-        logRIsOverVt = std::log(rIsOverVt);
+        using std::log; // or wdflib::log for a two-lane sample type
+        logRIsOverVt = log(rIsOverVt);
     }
 
     void incident(T x) noexcept { this->a = x; }
@@ -87,7 +88,8 @@ public:
     T p3() const noexcept { return logRIsOverVt; }
 
 private:
-    static T signOf(T x) noexcept { return T((T(0) < x) - (x < T(0))); }
+    // +1, -1 or 0 (also for NaN), per lane.
+    static T signOf(T x) noexcept { return select(T(0) < x, T(1), select(x < T(0), T(-1), T(0))); }
 
     Next& next;
 

@@ -49,7 +49,8 @@ public:
         const T R = next.getPortResistance();
         twoRIs = T(2) * R * Is;
         rIsOverVt = R * Is * oneOverVt;
-        logRIsOverVt = std::log(rIsOverVt);
+        using std::log; // or wdflib::log for a two-lane sample type
+        logRIsOverVt = log(rIsOverVt);
     }
 
     void incident(T x) noexcept { this->a = x; }

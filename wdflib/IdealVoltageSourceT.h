@@ -18,6 +18,12 @@ public:
     void setVoltage(T newVoltage) noexcept { sourceVoltage = newVoltage; }
     T getVoltage() const noexcept { return sourceVoltage; }
 
+    template <typename Visitor> void visitState(Visitor&& visit)
+    {
+        BaseWDF<T>::visitState(visit);
+        visit(sourceVoltage);
+    }
+
     /** The reflection 2 Vs - a needs no resistance, so a change in the child's changes nothing here. */
     void calcImpedance() override {}
 

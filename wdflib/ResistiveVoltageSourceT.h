@@ -31,6 +31,12 @@ public:
 
     T getResistanceValue() const noexcept { return resistance; }
 
+    template <typename Visitor> void visitState(Visitor&& visit)
+    {
+        BaseWDF<T>::visitState(visit);
+        visit(sourceVoltage);
+    }
+
     void calcImpedance() override { this->setPortResistance(resistance); }
 
     void incident(T x) noexcept { this->a = x; }

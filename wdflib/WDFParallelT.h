@@ -27,6 +27,12 @@ public:
     /** gamma1 = G1 / (G1 + G2), port 1's share of the adaptor's port conductance. */
     T getGamma1() const noexcept { return gamma1; }
 
+    template <typename Visitor> void visitState(Visitor&& visit)
+    {
+        BaseWDF<T>::visitState(visit);
+        visit(reflectedDifference);
+    }
+
     void calcImpedance() override
     {
         this->setPortConductance(port1.getPortConductance() + port2.getPortConductance());

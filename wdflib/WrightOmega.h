@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Double2.h"
+
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -154,6 +156,85 @@ template <typename T> inline T omega4(T x) noexcept
 
     const T y = omega3(x);
     return y - (y - exp_approx(x - y)) / (y + T(1));
+}
+
+// Two-lane forms. Each computes, lane by lane, exactly the operations of the scalar form above; the
+// branches become selections, and the bit manipulations work on both 64-bit lanes at once.
+
+inline Double2 log2_approx(Double2 m) noexcept
+{
+    return detail::cubic(m, Double2(0.1640425613334452), Double2(-1.098865286222744),
+                         Double2(3.148297929334117), Double2(-2.213475204444817));
+}
+
+inline Double2 pow2_approx(Double2 f) noexcept
+{
+    return detail::cubic(f, Double2(0.07944154167983575), Double2(0.2274112777602189),
+                         Double2(0.6931471805599453), Double2(1.0));
+}
+
+#if WDFLIB_DOUBLE2_SSE2
+inline Double2 log_approx(Double2 x) noexcept
+{
+    const __m128i bits = _mm_castpd_si128(x.lanes());
+    // The exponent field (at most 0x7ff) becomes a double exactly through the low bits of 2^52.
+    const __m128i exponentField = _mm_and_si128(_mm_srli_epi64(bits, 52), _mm_set1_epi64x(0x7ff));
+    const __m128i twoTo52 = _mm_set1_epi64x(0x4330000000000000LL);
+    const Double2 exponent(
+        _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(exponentField, twoTo52)), _mm_castsi128_pd(twoTo52)));
+    const __m128i mantissaBits = _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi64x(0x000fffffffffffffLL)),
+                                              _mm_set1_epi64x(0x3ff0000000000000LL));
+    const Double2 mantissa(_mm_castsi128_pd(mantissaBits));
+
+    return Double2(0.693147180559945) * ((exponent - Double2(1023.0)) + log2_approx(mantissa));
+}
+
+inline Double2 exp_approx(Double2 x) noexcept
+{
+    const Double2 lowest(-126.0);
+    const Double2 highest(1023.0);
+    Double2 t = Double2(1.442695040888963) * x;
+    t = select(t > lowest, t, lowest);
+    t = select(t < highest, t, highest);
+
+    // t lies in [-126, 1023], so the truncation fits 32 bits and converts back exactly.
+    const Double2 truncated(_mm_cvtepi32_pd(_mm_cvttpd_epi32(t.lanes())));
+    const Double2 whole = select(t < Double2(0.0), truncated - Double2(1.0), truncated);
+    const Double2 fraction = t - whole;
+
+    // whole + 1023 is an integer in [896, 2046]: add 2^52 to get it into the low bits, then shift it
+    // into the exponent field.
+    const __m128d biased = _mm_add_pd((whole + Double2(1023.0)).lanes(), _mm_set1_pd(4503599627370496.0));
+    const Double2 scale(_mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(biased), 52)));
+    return scale * pow2_approx(fraction);
+}
+#else
+inline Double2 log_approx(Double2 x) noexcept
+{
+    return Double2(log_approx(x.lane0()), log_approx(x.lane1()));
+}
+
+inline Double2 exp_approx(Double2 x) noexcept
+{
+    return Double2(exp_approx(x.lane0()), exp_approx(x.lane1()));
+}
+#endif
+
+inline Double2 omega3(Double2 x) noexcept
+{
+    const Double2 inner = detail::cubic(x, Double2(-1.314293149877800e-3), Double2(4.775931364975583e-2),
+                                        Double2(3.631952663804445e-1), Double2(6.313183464296682e-1));
+    const Double2 asymptote = x - log_approx(x);
+    return select(x < Double2(detail::omega3LowerKnee<double>), Double2(0.0),
+                  select(x < Double2(8.0), inner, asymptote));
+}
+
+inline Double2 omega4(Double2 x) noexcept
+{
+    // Below the knee omega3 is 0 and the step reduces exactly to exp_approx(x): 0 - (0 - e) / 1 = e
+    // bit for bit, so one path serves both lanes whichever side of the knee each is on.
+    const Double2 y = omega3(x);
+    return y - (y - exp_approx(x - y)) / (y + Double2(1.0));
 }
 
 /** The omega a diode root uses unless it is given another provider. */

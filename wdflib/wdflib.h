@@ -4,6 +4,7 @@
     probes, all templated on the sample type. */
 
 #include "BaseWDF.h"
+#include "Double2.h"
 #include "RootWDF.h"
 
 #include "CapacitorT.h"
@@ -18,4 +19,5 @@
 #include "IdealVoltageSourceT.h"
 #include "RootRtypeAdaptor.h"
 
+#include "LaneTransfer.h"
 #include "Probes.h"

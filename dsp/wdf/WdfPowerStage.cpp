@@ -61,13 +61,13 @@ struct Supply
     static constexpr double largestEnvelopeInput = 1.5;
 };
 
-double finiteOrZero(double x) noexcept
+template <typename T> T finiteOrZero(T x) noexcept
 {
-    return std::isfinite(x) ? x : 0.0;
+    return wdflib::select(wdflib::isFinite(x), x, T(0.0));
 }
 } // namespace
 
-double WdfPowerStage::CouplingNetwork::process(double v) noexcept
+template <typename T> T WdfPowerStageT<T>::CouplingNetwork::process(T v) noexcept
 {
     source.setVoltage(v);
     clipDiodes.incident(gridNode.reflected());
@@ -75,28 +75,31 @@ double WdfPowerStage::CouplingNetwork::process(double v) noexcept
     return wdflib::voltage(gridResistor);
 }
 
-double WdfPowerStage::masterLawSpan() noexcept
+template <typename T> double WdfPowerStageT<T>::masterLawSpan() noexcept
 {
     return std::pow(10.0, MasterLaw::decades) - 1.0;
 }
 
-double WdfPowerStage::masterLaw(double master, double lawSpan) noexcept
+template <typename T> double WdfPowerStageT<T>::masterLaw(double master, double lawSpan) noexcept
 {
     return (std::pow(10.0, MasterLaw::decades * master) - 1.0) / lawSpan * MasterLaw::range +
            MasterLaw::floor;
 }
 
-double WdfPowerStage::masterFactor(double master, double bypass, double lawSpan) noexcept
+template <typename T>
+double WdfPowerStageT<T>::masterFactor(double master, double bypass, double lawSpan) noexcept
 {
     return masterFactorForLaw(masterLaw(master, lawSpan), bypass);
 }
 
-double WdfPowerStage::masterFactorForLaw(double masterLawValue, double bypass) noexcept
+template <typename T>
+double WdfPowerStageT<T>::masterFactorForLaw(double masterLawValue, double bypass) noexcept
 {
     return masterLawValue * (1.0 - bypass) + MasterLaw::bypassGain * bypass;
 }
 
-WdfPowerStage::HfDriveMapping WdfPowerStage::mapHfDrive(double hf, double feedback) noexcept
+template <typename T>
+typename WdfPowerStageT<T>::HfDriveMapping WdfPowerStageT<T>::mapHfDrive(double hf, double feedback) noexcept
 {
     if (hf <= HfDriveLaw::knee)
         return {HfDriveLaw::presenceAtKnee * hf / HfDriveLaw::knee, 1.0, feedback, 1.0};
@@ -106,19 +109,19 @@ WdfPowerStage::HfDriveMapping WdfPowerStage::mapHfDrive(double hf, double feedba
             feedback * (1.0 - HfDriveLaw::feedbackCut * r), 1.0 + HfDriveLaw::levelRise * r};
 }
 
-double WdfPowerStage::sagFactor(double envelope, double sagDepth) noexcept
+template <typename T> T WdfPowerStageT<T>::sagFactor(T envelope, double sagDepth) noexcept
 {
-    return std::clamp(1.0 - envelope * sagDepth, Supply::lowestFactor, 1.0);
+    return wdflib::clamp(T(1.0) - envelope * T(sagDepth), T(Supply::lowestFactor), T(1.0));
 }
 
-double WdfPowerStage::envelopeCoefficient(double milliseconds, double rate) noexcept
+template <typename T> double WdfPowerStageT<T>::envelopeCoefficient(double milliseconds, double rate) noexcept
 {
     return std::exp(-1.0 / std::max(milliseconds * 0.001 * rate, 1.0));
 }
 
-WdfPowerStage::WdfPowerStage() = default;
+template <typename T> WdfPowerStageT<T>::WdfPowerStageT() = default;
 
-void WdfPowerStage::prepare(double newSampleRate)
+template <typename T> void WdfPowerStageT<T>::prepare(double newSampleRate)
 {
     sampleRate = usableSampleRate(newSampleRate);
 
@@ -132,7 +135,7 @@ void WdfPowerStage::prepare(double newSampleRate)
     reset();
 }
 
-void WdfPowerStage::reset() noexcept
+template <typename T> void WdfPowerStageT<T>::reset() noexcept
 {
     network.couplingCap.reset();
     lowPass.reset();
@@ -140,18 +143,18 @@ void WdfPowerStage::reset() noexcept
     presenceHighPass.reset();
     dcHighPass.reset();
 
-    sagEnvelope = 0.0;
-    feedbackState = 0.0;
-    lastSagFactor = 1.0;
+    sagEnvelope = T(0.0);
+    feedbackState = T(0.0);
+    lastSagFactor = T(1.0);
 }
 
-void WdfPowerStage::setParameters(const Params& newParams)
+template <typename T> void WdfPowerStageT<T>::setParameters(const Params& newParams)
 {
     params = newParams;
     update();
 }
 
-void WdfPowerStage::update()
+template <typename T> void WdfPowerStageT<T>::update()
 {
     const double highestCorner = 0.45 * sampleRate;
     const double lowPassCorner = params.lowPassHz > highestCorner
@@ -167,84 +170,80 @@ void WdfPowerStage::update()
     releaseCoefficient = envelopeCoefficient(params.sagReleaseMs, sampleRate);
 }
 
-void WdfPowerStage::setHfDrive(double newHfDrive) noexcept
+template <typename T> void WdfPowerStageT<T>::setHfDrive(double newHfDrive) noexcept
 {
     hfDrive = std::isfinite(newHfDrive) ? std::clamp(newHfDrive, 0.0, 1.0) : 0.0;
 }
 
-double WdfPowerStage::process(double m) noexcept
+template <typename T> T WdfPowerStageT<T>::process(T m) noexcept
 {
     const GridDrive drive = driveGrid(m);
     return finishSample(outputStage(drive.gridVoltage, drive.mapping, drive.sag));
 }
 
-void WdfPowerStage::processPair(WdfPowerStage& first, WdfPowerStage& second, double& m0, double& m1) noexcept
+template <typename T> float WdfPowerStageT<T>::getSagLevelDb() const noexcept
 {
-    const GridDrive drive0 = first.driveGrid(m0);
-    const GridDrive drive1 = second.driveGrid(m1);
-    const double y0 = first.outputStage(drive0.gridVoltage, drive0.mapping, drive0.sag);
-    const double y1 = second.outputStage(drive1.gridVoltage, drive1.mapping, drive1.sag);
-    m0 = first.finishSample(y0);
-    m1 = second.finishSample(y1);
+    return (float)(20.0 * std::log10(wdflib::laneOf(lastSagFactor, 0)));
 }
 
-float WdfPowerStage::getSagLevelDb() const noexcept
-{
-    return (float)(20.0 * std::log10(lastSagFactor));
-}
-
-WdfPowerStage::GridDrive WdfPowerStage::driveGrid(double m) noexcept
+template <typename T> typename WdfPowerStageT<T>::GridDrive WdfPowerStageT<T>::driveGrid(T m) noexcept
 {
     GridDrive drive;
     drive.mapping = mapHfDrive(hfDrive, params.feedback);
     drive.sag = sagFactor(sagEnvelope, params.sagDepth);
     lastSagFactor = drive.sag;
 
-    const double w = feedbackInput(finiteOrZero(m), drive.mapping, drive.sag);
-    const double bent = w + params.asymmetry * Loop::asymmetryScale * w * std::abs(w) / (std::abs(w) + 1.0);
+    const T w = feedbackInput(finiteOrZero(m), drive.mapping, drive.sag);
+    const T magnitude = wdflib::abs(w);
+    const T bent = w + T(params.asymmetry * Loop::asymmetryScale) * w * magnitude / (magnitude + T(1.0));
     drive.gridVoltage = network.process(bent);
     return drive;
 }
 
-double WdfPowerStage::finishSample(double y) noexcept
+template <typename T> T WdfPowerStageT<T>::finishSample(T y) noexcept
 {
     // Both sections negate, so the filtered signal keeps the sign of y.
-    const double filtered = lowPass.process(highPass.process(y));
+    const T filtered = lowPass.process(highPass.process(y));
 
     followSupply(y);
-    feedbackState = std::clamp(filtered, -Loop::feedbackLimit, Loop::feedbackLimit);
+    feedbackState = wdflib::clamp(filtered, T(-Loop::feedbackLimit), T(Loop::feedbackLimit));
 
-    return finiteOrZero(dcHighPass.process(filtered) * params.outputLevel);
+    return finiteOrZero(dcHighPass.process(filtered) * T(params.outputLevel));
 }
 
-double WdfPowerStage::feedbackInput(double m, const HfDriveMapping& mapping, double sag) noexcept
+template <typename T> T WdfPowerStageT<T>::feedbackInput(T m, const HfDriveMapping& mapping, T sag) noexcept
 {
     // The presence section negates, so subtracting its share here adds the high-passed feedback.
-    const double presence = presenceHighPass.process(feedbackState);
-    const double forward =
-        (1.0 + Loop::forwardFeedbackGain * params.feedback) * (m * params.drive * mapping.driveBoost);
-    const double fedBack = (feedbackState - Loop::presenceGain * mapping.presenceWeight * presence) *
-                           (Loop::feedbackGain * mapping.feedbackAmount);
+    const T presence = presenceHighPass.process(feedbackState);
+    const T forward =
+        T(1.0 + Loop::forwardFeedbackGain * params.feedback) * (m * T(params.drive) * T(mapping.driveBoost));
+    const T fedBack = (feedbackState - T(Loop::presenceGain * mapping.presenceWeight) * presence) *
+                      T(Loop::feedbackGain * mapping.feedbackAmount);
 
     // A sagging supply leaves less headroom, so the same signal drives the grids harder.
-    const double w = (forward - fedBack) / std::max(sag, Loop::smallestSupplyDivisor);
-    return std::clamp(w, -Loop::couplingInputLimit, Loop::couplingInputLimit);
+    const T w = (forward - fedBack) / wdflib::max(sag, T(Loop::smallestSupplyDivisor));
+    return wdflib::clamp(w, T(-Loop::couplingInputLimit), T(Loop::couplingInputLimit));
 }
 
-double WdfPowerStage::outputStage(double gridVoltage, const HfDriveMapping& mapping,
-                                  double sag) const noexcept
+template <typename T>
+T WdfPowerStageT<T>::outputStage(T gridVoltage, const HfDriveMapping& mapping, T sag) const noexcept
 {
-    const double swing = sag * params.headroom;
-    return tanhViaExp(OutputStage::gridGain * gridVoltage / std::max(swing, OutputStage::smallestSwing)) *
-           swing * mapping.levelBoost;
+    const T swing = sag * T(params.headroom);
+    const T driven =
+        T(OutputStage::gridGain) * gridVoltage / wdflib::max(swing, T(OutputStage::smallestSwing));
+    return wdflib::mapLanes(driven, [](double lane) { return tanhViaExp(lane); }) * swing *
+           T(mapping.levelBoost);
 }
 
-void WdfPowerStage::followSupply(double outputStageLevel) noexcept
+template <typename T> void WdfPowerStageT<T>::followSupply(T outputStageLevel) noexcept
 {
-    const double d =
-        std::min(Supply::envelopeGain * std::abs(outputStageLevel), Supply::largestEnvelopeInput);
-    const double c = d > sagEnvelope ? attackCoefficient : releaseCoefficient;
-    sagEnvelope = (1.0 - c) * d + c * sagEnvelope;
+    const T d =
+        wdflib::min(T(Supply::envelopeGain) * wdflib::abs(outputStageLevel), T(Supply::largestEnvelopeInput));
+    const T c = wdflib::select(d > sagEnvelope, T(attackCoefficient), T(releaseCoefficient));
+    sagEnvelope = (T(1.0) - c) * d + c * sagEnvelope;
 }
+
+template class WdfPowerStageT<double>;
+template class WdfPowerStageT<wdflib::Double2>;
 
 } // namespace amp_dsp::wdf

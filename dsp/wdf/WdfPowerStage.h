@@ -18,8 +18,13 @@ namespace amp_dsp::wdf
     a tanh output stage with a supply-dependent swing follows, then the output filtering. The output
     stage's level drives the supply envelope of the next sample.
 
+    Like the triode stage, the section is written for any sample type of the WDF library:
+    WdfPowerStage runs one channel on doubles, WdfPowerStagePair two channels in step on the lanes of a
+    wdflib::Double2, each lane computing exactly what a WdfPowerStage would. The hf drive control and
+    the record are shared by both lanes.
+
     The section is neither copyable nor movable: its trees refer to their own elements. */
-class WdfPowerStage
+template <typename T> class WdfPowerStageT
 {
 public:
     using Params = PowerStageParams;
@@ -42,15 +47,26 @@ public:
         CouplingNetwork& operator=(const CouplingNetwork&) = delete;
 
         /** One wave step with the driver at voltage v; returns the grid voltage. */
-        double process(double v) noexcept;
+        T process(T v) noexcept;
 
-        wdflib::ResistiveVoltageSourceT<double> source{PowerCouplingCircuit::sourceResistance};
-        wdflib::CapacitorT<double> couplingCap{PowerCouplingCircuit::couplingCapacitance};
-        wdflib::WDFSeriesT<double, decltype(source), decltype(couplingCap)> sourceSeries{source, couplingCap};
-        wdflib::ResistorT<double> gridResistor{PowerCouplingCircuit::gridResistance};
-        wdflib::WDFParallelT<double, decltype(sourceSeries), decltype(gridResistor)> gridNode{sourceSeries,
-                                                                                              gridResistor};
-        wdflib::DiodePairT<double, decltype(gridNode), wdflib::DiodeQuality::best> clipDiodes{
+        /** Every element's state, in a fixed order (see wdflib::LaneTransfer). */
+        template <typename Visitor> void visitState(Visitor&& visit)
+        {
+            source.visitState(visit);
+            couplingCap.visitState(visit);
+            sourceSeries.visitState(visit);
+            gridResistor.visitState(visit);
+            gridNode.visitState(visit);
+            clipDiodes.visitState(visit);
+        }
+
+        wdflib::ResistiveVoltageSourceT<T> source{PowerCouplingCircuit::sourceResistance};
+        wdflib::CapacitorT<T> couplingCap{PowerCouplingCircuit::couplingCapacitance};
+        wdflib::WDFSeriesT<T, decltype(source), decltype(couplingCap)> sourceSeries{source, couplingCap};
+        wdflib::ResistorT<T> gridResistor{PowerCouplingCircuit::gridResistance};
+        wdflib::WDFParallelT<T, decltype(sourceSeries), decltype(gridResistor)> gridNode{sourceSeries,
+                                                                                         gridResistor};
+        wdflib::DiodePairT<T, decltype(gridNode), wdflib::DiodeQuality::best> clipDiodes{
             gridNode, PowerCouplingCircuit::clipSaturationCurrent, PowerCouplingCircuit::clipThermalVoltage,
             PowerCouplingCircuit::clipDiodesPerString};
     };
@@ -72,12 +88,12 @@ public:
     static HfDriveMapping mapHfDrive(double hfDrive, double feedback) noexcept;
 
     /** Supply factor in [0.55, 1] for an envelope and a sag depth. */
-    static double sagFactor(double envelope, double sagDepth) noexcept;
+    static T sagFactor(T envelope, double sagDepth) noexcept;
 
     /** One-pole smoothing coefficient for a time constant in ms at a rate (at least one sample). */
     static double envelopeCoefficient(double milliseconds, double sampleRate) noexcept;
 
-    WdfPowerStage();
+    WdfPowerStageT();
 
     /** Rates of 1000 Hz or less are taken as 48 kHz. Retunes every section and clears the state. */
     void prepare(double sampleRate);
@@ -95,15 +111,24 @@ public:
     void setHfDrive(double newHfDrive) noexcept;
 
     /** One sample: m is the tone stack's output times the master factor. Always finite. */
-    double process(double m) noexcept;
+    T process(T m) noexcept;
 
-    /** One sample through each of two independent sections (one per channel), m0 into first and m1
-        into second, both replaced by the outputs. Each section performs exactly the operations of
-        process(); stepping the two through each phase together lets the processor overlap their
-        dependency chains. */
-    static void processPair(WdfPowerStage& first, WdfPowerStage& second, double& m0, double& m1) noexcept;
+    /** The signal state (trees, filters, envelope, feedback, last sag factor) in a fixed order (see
+        wdflib::LaneTransfer); the record, the rate and the hf drive position are configuration. */
+    template <typename Visitor> void visitState(Visitor&& visit)
+    {
+        network.visitState(visit);
+        lowPass.visitState(visit);
+        highPass.visitState(visit);
+        presenceHighPass.visitState(visit);
+        dcHighPass.visitState(visit);
+        visit(sagEnvelope);
+        visit(feedbackState);
+        visit(lastSagFactor);
+    }
 
-    /** Supply sag of the last processed sample in dB: 0 at rest, never below 20 log10(0.55). */
+    /** Supply sag of the last processed sample in dB (lane 0's for two lanes): 0 at rest, never below
+        20 log10(0.55). */
     float getSagLevelDb() const noexcept;
 
     const Params& getParameters() const noexcept { return params; }
@@ -111,46 +136,51 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     double getAttackCoefficient() const noexcept { return attackCoefficient; }
     double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
-    double getSagEnvelope() const noexcept { return sagEnvelope; }
-    double getFeedbackState() const noexcept { return feedbackState; }
+    T getSagEnvelope() const noexcept { return sagEnvelope; }
+    T getFeedbackState() const noexcept { return feedbackState; }
     const CouplingNetwork& getCouplingNetwork() const noexcept { return network; }
-    const WdfRcLowPass& getLowPass() const noexcept { return lowPass; }
+    const WdfRcLowPassT<T>& getLowPass() const noexcept { return lowPass; }
 
 private:
     // What one sample carries from the coupling network to the output stage and the filters.
     struct GridDrive
     {
         HfDriveMapping mapping;
-        double sag = 1.0;
-        double gridVoltage = 0.0;
+        T sag = T(1.0);
+        T gridVoltage = T(0.0);
     };
 
     /** The sample up to the coupling network's grid voltage. */
-    GridDrive driveGrid(double m) noexcept;
+    GridDrive driveGrid(T m) noexcept;
     /** The output filtering, the supply envelope and the feedback state for an output-stage level. */
-    double finishSample(double outputStageLevel) noexcept;
+    T finishSample(T outputStageLevel) noexcept;
 
-    double feedbackInput(double m, const HfDriveMapping& mapping, double sag) noexcept;
-    double outputStage(double gridVoltage, const HfDriveMapping& mapping, double sag) const noexcept;
-    void followSupply(double outputStageLevel) noexcept;
+    T feedbackInput(T m, const HfDriveMapping& mapping, T sag) noexcept;
+    T outputStage(T gridVoltage, const HfDriveMapping& mapping, T sag) const noexcept;
+    void followSupply(T outputStageLevel) noexcept;
 
     Params params;
     double sampleRate = 48000.0;
     double hfDrive = 0.0;
 
     CouplingNetwork network;
-    WdfRcLowPass lowPass;
-    WdfRcHighPass highPass;
-    WdfRcHighPass presenceHighPass;
-    WdfRcHighPass dcHighPass;
+    WdfRcLowPassT<T> lowPass;
+    WdfRcHighPassT<T> highPass;
+    WdfRcHighPassT<T> presenceHighPass;
+    WdfRcHighPassT<T> dcHighPass;
 
     double attackCoefficient = 0.99;
     double releaseCoefficient = 0.999;
-    double sagEnvelope = 0.0;
-    double feedbackState = 0.0;
+    T sagEnvelope = T(0.0);
+    T feedbackState = T(0.0);
     // The sag factor of the last sample. Its level in dB is only read between blocks, so it is
     // converted when asked for rather than on every sample.
-    double lastSagFactor = 1.0;
+    T lastSagFactor = T(1.0);
 };
+
+/** One channel on doubles. */
+using WdfPowerStage = WdfPowerStageT<double>;
+/** Two channels in step, one per lane. */
+using WdfPowerStagePair = WdfPowerStageT<wdflib::Double2>;
 
 } // namespace amp_dsp::wdf

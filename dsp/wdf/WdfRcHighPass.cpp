@@ -5,47 +5,51 @@
 namespace amp_dsp::wdf
 {
 
-WdfRcHighPass::WdfRcHighPass(double capacitance, double resistance)
+template <typename T>
+WdfRcHighPassT<T>::WdfRcHighPassT(double capacitance, double resistance)
     : capacitor(capacitance), resistor(resistance), series(capacitor, resistor), source(series)
 {
 }
 
-void WdfRcHighPass::prepare(double newSampleRate)
+template <typename T> void WdfRcHighPassT<T>::prepare(double newSampleRate)
 {
     sampleRate = RcSectionTuning::usableRate(newSampleRate);
     capacitor.prepare(sampleRate);
 }
 
-void WdfRcHighPass::setCutoff(double hz, double resistance)
+template <typename T> void WdfRcHighPassT<T>::setCutoff(double hz, double resistance)
 {
     // The element setters skip unchanged values; each real change propagates to the root.
     capacitor.setCapacitanceValue(RcSectionTuning::capacitanceFor(hz, resistance, sampleRate));
     resistor.setResistanceValue(RcSectionTuning::resistorFor(resistance));
 }
 
-void WdfRcHighPass::reset() noexcept
+template <typename T> void WdfRcHighPassT<T>::reset() noexcept
 {
     capacitor.reset();
 }
 
-double WdfRcHighPass::getSampleRate() const noexcept
+template <typename T> double WdfRcHighPassT<T>::getSampleRate() const noexcept
 {
     return sampleRate;
 }
 
-double WdfRcHighPass::getCapacitance() const noexcept
+template <typename T> T WdfRcHighPassT<T>::getCapacitance() const noexcept
 {
     return capacitor.getCapacitanceValue();
 }
 
-double WdfRcHighPass::getResistance() const noexcept
+template <typename T> T WdfRcHighPassT<T>::getResistance() const noexcept
 {
     return resistor.getResistanceValue();
 }
 
-double WdfRcHighPass::getCapacitorPortResistance() const noexcept
+template <typename T> T WdfRcHighPassT<T>::getCapacitorPortResistance() const noexcept
 {
     return capacitor.getPortResistance();
 }
+
+template class WdfRcHighPassT<double>;
+template class WdfRcHighPassT<wdflib::Double2>;
 
 } // namespace amp_dsp::wdf

@@ -5,47 +5,51 @@
 namespace amp_dsp::wdf
 {
 
-WdfRcLowPass::WdfRcLowPass(double resistance, double capacitance)
+template <typename T>
+WdfRcLowPassT<T>::WdfRcLowPassT(double resistance, double capacitance)
     : resistor(resistance), capacitor(capacitance), series(resistor, capacitor), source(series)
 {
 }
 
-void WdfRcLowPass::prepare(double newSampleRate)
+template <typename T> void WdfRcLowPassT<T>::prepare(double newSampleRate)
 {
     sampleRate = RcSectionTuning::usableRate(newSampleRate);
     capacitor.prepare(sampleRate);
 }
 
-void WdfRcLowPass::setCutoff(double hz, double resistance)
+template <typename T> void WdfRcLowPassT<T>::setCutoff(double hz, double resistance)
 {
     // The element setters skip unchanged values; each real change propagates to the root.
     capacitor.setCapacitanceValue(RcSectionTuning::capacitanceFor(hz, resistance, sampleRate));
     resistor.setResistanceValue(RcSectionTuning::resistorFor(resistance));
 }
 
-void WdfRcLowPass::reset() noexcept
+template <typename T> void WdfRcLowPassT<T>::reset() noexcept
 {
     capacitor.reset();
 }
 
-double WdfRcLowPass::getSampleRate() const noexcept
+template <typename T> double WdfRcLowPassT<T>::getSampleRate() const noexcept
 {
     return sampleRate;
 }
 
-double WdfRcLowPass::getCapacitance() const noexcept
+template <typename T> T WdfRcLowPassT<T>::getCapacitance() const noexcept
 {
     return capacitor.getCapacitanceValue();
 }
 
-double WdfRcLowPass::getResistance() const noexcept
+template <typename T> T WdfRcLowPassT<T>::getResistance() const noexcept
 {
     return resistor.getResistanceValue();
 }
 
-double WdfRcLowPass::getCapacitorPortResistance() const noexcept
+template <typename T> T WdfRcLowPassT<T>::getCapacitorPortResistance() const noexcept
 {
     return capacitor.getPortResistance();
 }
+
+template class WdfRcLowPassT<double>;
+template class WdfRcLowPassT<wdflib::Double2>;
 
 } // namespace amp_dsp::wdf

@@ -13,10 +13,10 @@ namespace amp_dsp::wdf
     where H is the bilinear-transform low-pass with corner 1 / (2 pi R C). Callers rely on that sign.
 
     The section is neither copyable nor movable: its adaptor refers to its own elements. */
-class WdfRcLowPass
+template <typename T> class WdfRcLowPassT
 {
 public:
-    WdfRcLowPass(double resistance = 100.0e3, double capacitance = 4.7e-9);
+    WdfRcLowPassT(double resistance = 100.0e3, double capacitance = 4.7e-9);
 
     /** Rates of 1000 Hz or less are taken as 48 kHz. Clears the capacitor's state. */
     void prepare(double sampleRate);
@@ -26,7 +26,7 @@ public:
     void setCutoff(double hz, double resistance);
 
     /** One sample; returns the negated low-passed input. */
-    double process(double x) noexcept
+    T process(T x) noexcept
     {
         source.setVoltage(x);
         source.incident(series.reflected());
@@ -36,17 +36,30 @@ public:
 
     void reset() noexcept;
 
+    /** The waves and the capacitor's state, in a fixed order (see wdflib::LaneTransfer). */
+    template <typename Visitor> void visitState(Visitor&& visit)
+    {
+        capacitor.visitState(visit);
+        resistor.visitState(visit);
+        series.visitState(visit);
+        source.visitState(visit);
+    }
+
     double getSampleRate() const noexcept;
-    double getCapacitance() const noexcept;
-    double getResistance() const noexcept;
-    double getCapacitorPortResistance() const noexcept;
+    T getCapacitance() const noexcept;
+    T getResistance() const noexcept;
+    T getCapacitorPortResistance() const noexcept;
 
 private:
     double sampleRate = 48000.0;
-    wdflib::ResistorT<double> resistor;
-    wdflib::CapacitorT<double> capacitor;
-    wdflib::WDFSeriesT<double, decltype(resistor), decltype(capacitor)> series;
-    wdflib::IdealVoltageSourceT<double, decltype(series)> source;
+    wdflib::ResistorT<T> resistor;
+    wdflib::CapacitorT<T> capacitor;
+    wdflib::WDFSeriesT<T, decltype(resistor), decltype(capacitor)> series;
+    wdflib::IdealVoltageSourceT<T, decltype(series)> source;
 };
+
+/** The section on doubles, and two of them in step on the lanes of a wdflib::Double2. */
+using WdfRcLowPass = WdfRcLowPassT<double>;
+using WdfRcLowPassPair = WdfRcLowPassT<wdflib::Double2>;
 
 } // namespace amp_dsp::wdf

@@ -7,12 +7,12 @@
 namespace amp_dsp::wdf
 {
 
-WdfTriodeStage::WdfTriodeStage()
+template <typename T> WdfTriodeStageT<T>::WdfTriodeStageT()
 {
     setParameters(params);
 }
 
-void WdfTriodeStage::prepare(double newSampleRate)
+template <typename T> void WdfTriodeStageT<T>::prepare(double newSampleRate)
 {
     sampleRate = usableSampleRate(newSampleRate);
     grid.couplingCap.prepare(sampleRate);
@@ -23,7 +23,7 @@ void WdfTriodeStage::prepare(double newSampleRate)
     reset();
 }
 
-void WdfTriodeStage::reset() noexcept
+template <typename T> void WdfTriodeStageT<T>::reset() noexcept
 {
     grid.couplingCap.reset();
     grid.gridCap.reset();
@@ -31,7 +31,7 @@ void WdfTriodeStage::reset() noexcept
     couplingHighPass.reset();
 }
 
-void WdfTriodeStage::setParameters(const Params& newParams)
+template <typename T> void WdfTriodeStageT<T>::setParameters(const Params& newParams)
 {
     using Circuit = TriodeGridCircuit;
 
@@ -50,8 +50,9 @@ void WdfTriodeStage::setParameters(const Params& newParams)
     curveIsCurrent = false;
 }
 
-WdfTriodeStage::TransferCurve WdfTriodeStage::TransferCurve::make(const Params& p,
-                                                                  double headroomScale) noexcept
+template <typename T>
+typename WdfTriodeStageT<T>::TransferCurve
+WdfTriodeStageT<T>::TransferCurve::make(const Params& p, double headroomScale) noexcept
 {
     TransferCurve curve;
     curve.headroomScale = std::isfinite(headroomScale)
@@ -65,5 +66,8 @@ WdfTriodeStage::TransferCurve WdfTriodeStage::TransferCurve::make(const Params& 
     curve.restOffset = curve.positiveSwing * std::tanh(p.drive * p.bias / curve.positiveSwing);
     return curve;
 }
+
+template class WdfTriodeStageT<double>;
+template class WdfTriodeStageT<wdflib::Double2>;
 
 } // namespace amp_dsp::wdf

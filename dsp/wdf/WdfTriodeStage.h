@@ -20,8 +20,12 @@ namespace amp_dsp::wdf
     come from the conducting side of the grid (a tanh), negative ones from the cut-off side (a softer
     power-law limiter).
 
+    The stage is written for any sample type of the WDF library: WdfTriodeStage runs one channel on
+    doubles, WdfTriodeStagePair two channels in step on the lanes of a wdflib::Double2, each lane
+    computing exactly what a WdfTriodeStage would.
+
     The stage is neither copyable nor movable: its trees refer to their own elements. */
-class WdfTriodeStage
+template <typename T> class WdfTriodeStageT
 {
 public:
     using Params = TriodeStageParams;
@@ -36,18 +40,30 @@ public:
         GridNetwork& operator=(const GridNetwork&) = delete;
 
         /** One wave step with the source at voltage v; returns the grid voltage. */
-        double process(double v) noexcept;
+        T process(T v) noexcept;
 
-        wdflib::ResistiveVoltageSourceT<double> source{Params{}.sourceResistance};
-        wdflib::CapacitorT<double> couplingCap{Params{}.couplingCapacitance};
-        wdflib::WDFSeriesT<double, decltype(source), decltype(couplingCap)> sourceSeries{source, couplingCap};
-        wdflib::ResistorT<double> gridResistor{Params{}.gridResistance};
-        wdflib::CapacitorT<double> gridCap{Params{}.millerCapacitance};
-        wdflib::WDFParallelT<double, decltype(gridResistor), decltype(gridCap)> gridShunt{gridResistor,
-                                                                                          gridCap};
-        wdflib::WDFParallelT<double, decltype(sourceSeries), decltype(gridShunt)> gridNode{sourceSeries,
-                                                                                           gridShunt};
-        wdflib::DiodeT<double, decltype(gridNode)> gridDiode{
+        /** Every element's state, in a fixed order (see wdflib::LaneTransfer). */
+        template <typename Visitor> void visitState(Visitor&& visit)
+        {
+            source.visitState(visit);
+            couplingCap.visitState(visit);
+            sourceSeries.visitState(visit);
+            gridResistor.visitState(visit);
+            gridCap.visitState(visit);
+            gridShunt.visitState(visit);
+            gridNode.visitState(visit);
+            gridDiode.visitState(visit);
+        }
+
+        wdflib::ResistiveVoltageSourceT<T> source{Params{}.sourceResistance};
+        wdflib::CapacitorT<T> couplingCap{Params{}.couplingCapacitance};
+        wdflib::WDFSeriesT<T, decltype(source), decltype(couplingCap)> sourceSeries{source, couplingCap};
+        wdflib::ResistorT<T> gridResistor{Params{}.gridResistance};
+        wdflib::CapacitorT<T> gridCap{Params{}.millerCapacitance};
+        wdflib::WDFParallelT<T, decltype(gridResistor), decltype(gridCap)> gridShunt{gridResistor, gridCap};
+        wdflib::WDFParallelT<T, decltype(sourceSeries), decltype(gridShunt)> gridNode{sourceSeries,
+                                                                                      gridShunt};
+        wdflib::DiodeT<T, decltype(gridNode)> gridDiode{
             gridNode, TriodeGridCircuit::diodeSaturationCurrent, TriodeGridCircuit::diodeThermalVoltage,
             TriodeGridCircuit::diodeCount, TriodeGridCircuit::diodeQuality};
     };
@@ -67,6 +83,12 @@ public:
         /** T(u) with the operating point moved to 0: T(u) minus the tanh side's value at the bias. */
         double operator()(double u) const noexcept { return shape(u) + restOffset; }
 
+        /** The same for each lane of u. */
+        T applyTo(T u) const
+        {
+            return wdflib::mapLanes(u, [this](double lane) { return (*this)(lane); });
+        }
+
         double headroomScale = 1.0; // h in use
         double positiveSwing = 0.0; // h positiveHeadroom
         double negativeSwing = 0.0; // h negativeHeadroom
@@ -75,7 +97,7 @@ public:
         double restOffset = 0.0;  // minus the tanh side's value at the bias
     };
 
-    WdfTriodeStage();
+    WdfTriodeStageT();
 
     /** Rates of 1000 Hz or less are taken as 48 kHz. Re-applies the record at the new rate and clears
         the state. */
@@ -90,36 +112,38 @@ public:
 
     /** One sample. headroomScale scales both swings of the curve and is limited to [0.55, 1.15]. A
         non-finite input is taken as 0 and a non-finite scale as 1; the result is always finite. */
-    double process(double x, double headroomScale) noexcept;
+    T process(T x, double headroomScale) noexcept;
 
-    /** One sample through each of two independent stages (one per channel), x0 into first and x1 into
-        second, both replaced by the outputs. Each stage performs exactly the operations of process();
-        stepping the two through each phase together lets the processor overlap their dependency
-        chains. */
-    static void processPair(WdfTriodeStage& first, WdfTriodeStage& second, double& x0, double& x1,
-                            double headroomScale) noexcept;
+    /** The signal state of both trees and both RC sections, in a fixed order (see
+        wdflib::LaneTransfer); the record, the rate and the curve are configuration. */
+    template <typename Visitor> void visitState(Visitor&& visit)
+    {
+        grid.visitState(visit);
+        shelfHighPass.visitState(visit);
+        couplingHighPass.visitState(visit);
+    }
 
     const Params& getParameters() const noexcept { return params; }
     double getSampleRate() const noexcept { return sampleRate; }
     /** Grid voltage of the last processed sample. */
-    double getGridVoltage() const noexcept { return wdflib::voltage(grid.gridShunt); }
+    T getGridVoltage() const noexcept { return wdflib::voltage(grid.gridShunt); }
     const GridNetwork& getGridNetwork() const noexcept { return grid; }
-    const WdfRcHighPass& getShelfHighPass() const noexcept { return shelfHighPass; }
-    const WdfRcHighPass& getCouplingHighPass() const noexcept { return couplingHighPass; }
+    const WdfRcHighPassT<T>& getShelfHighPass() const noexcept { return shelfHighPass; }
+    const WdfRcHighPassT<T>& getCouplingHighPass() const noexcept { return couplingHighPass; }
 
 private:
     const TransferCurve& curveFor(double headroomScale) noexcept;
     /** Input clamp, grid network and shelf path: the operating signal u that the curve takes. */
-    double operatingSignal(double x) noexcept;
+    T operatingSignal(T x) noexcept;
     /** The output coupling high-pass on the curve's value; a non-finite result becomes 0. */
-    double coupledOutput(double curveValue) noexcept;
+    T coupledOutput(T curveValue) noexcept;
 
     Params params;
     double sampleRate = 48000.0;
 
     GridNetwork grid;
-    WdfRcHighPass shelfHighPass{22.0e-9, 1.0e6};
-    WdfRcHighPass couplingHighPass{22.0e-9, 1.0e6};
+    WdfRcHighPassT<T> shelfHighPass{22.0e-9, 1.0e6};
+    WdfRcHighPassT<T> couplingHighPass{22.0e-9, 1.0e6};
 
     TransferCurve curve;
     double requestedHeadroomScale = 1.0; // the scale the curve was made for, before its limits
@@ -128,7 +152,7 @@ private:
 
 // The per-sample path is defined here so that the engine's loop inlines it.
 
-inline double WdfTriodeStage::GridNetwork::process(double v) noexcept
+template <typename T> inline T WdfTriodeStageT<T>::GridNetwork::process(T v) noexcept
 {
     source.setVoltage(v);
     gridDiode.incident(gridNode.reflected());
@@ -136,7 +160,7 @@ inline double WdfTriodeStage::GridNetwork::process(double v) noexcept
     return wdflib::voltage(gridShunt);
 }
 
-inline double WdfTriodeStage::TransferCurve::shape(double u) const noexcept
+template <typename T> inline double WdfTriodeStageT<T>::TransferCurve::shape(double u) const noexcept
 {
     // Conducting side: a tanh that saturates at the positive swing.
     if (u >= 0.0)
@@ -149,7 +173,9 @@ inline double WdfTriodeStage::TransferCurve::shape(double u) const noexcept
                     TriodeCurveConstants::inverseCutoffKnee);
 }
 
-inline const WdfTriodeStage::TransferCurve& WdfTriodeStage::curveFor(double headroomScale) noexcept
+template <typename T>
+inline const typename WdfTriodeStageT<T>::TransferCurve&
+WdfTriodeStageT<T>::curveFor(double headroomScale) noexcept
 {
     // The curve depends only on the record and the scale, which the engine keeps constant, so it is
     // remade only when either changes.
@@ -162,38 +188,32 @@ inline const WdfTriodeStage::TransferCurve& WdfTriodeStage::curveFor(double head
     return curve;
 }
 
-inline double WdfTriodeStage::operatingSignal(double x) noexcept
+template <typename T> inline T WdfTriodeStageT<T>::operatingSignal(T x) noexcept
 {
-    const double limit = TriodeGridCircuit::sourceVoltageLimit;
-    const double input = std::isfinite(x) ? x : 0.0;
-    const double gridVoltage = grid.process(std::clamp(params.inputScale * input, -limit, limit));
+    const T limit(TriodeGridCircuit::sourceVoltageLimit);
+    const T input = wdflib::select(wdflib::isFinite(x), x, T(0.0));
+    const T gridVoltage = grid.process(wdflib::clamp(T(params.inputScale) * input, -limit, limit));
 
     // The shelf path returns the negated high-passed grid voltage, so adding it lowers the grid
     // signal above the shelf corner to (1 - shelfAmount) of its level.
-    const double shelf = shelfHighPass.process(gridVoltage);
-    return params.bias + gridVoltage + params.shelfAmount * shelf;
+    const T shelf = shelfHighPass.process(gridVoltage);
+    return T(params.bias) + gridVoltage + T(params.shelfAmount) * shelf;
 }
 
-inline double WdfTriodeStage::coupledOutput(double curveValue) noexcept
+template <typename T> inline T WdfTriodeStageT<T>::coupledOutput(T curveValue) noexcept
 {
-    const double out = couplingHighPass.process(curveValue);
-    return std::isfinite(out) ? out : 0.0;
+    const T out = couplingHighPass.process(curveValue);
+    return wdflib::select(wdflib::isFinite(out), out, T(0.0));
 }
 
-inline double WdfTriodeStage::process(double x, double headroomScale) noexcept
+template <typename T> inline T WdfTriodeStageT<T>::process(T x, double headroomScale) noexcept
 {
-    return coupledOutput(curveFor(headroomScale)(operatingSignal(x)));
+    return coupledOutput(curveFor(headroomScale).applyTo(operatingSignal(x)));
 }
 
-inline void WdfTriodeStage::processPair(WdfTriodeStage& first, WdfTriodeStage& second, double& x0, double& x1,
-                                        double headroomScale) noexcept
-{
-    const double u0 = first.operatingSignal(x0);
-    const double u1 = second.operatingSignal(x1);
-    const double y0 = first.curveFor(headroomScale)(u0);
-    const double y1 = second.curveFor(headroomScale)(u1);
-    x0 = first.coupledOutput(y0);
-    x1 = second.coupledOutput(y1);
-}
+/** One channel on doubles. */
+using WdfTriodeStage = WdfTriodeStageT<double>;
+/** Two channels in step, one per lane. */
+using WdfTriodeStagePair = WdfTriodeStageT<wdflib::Double2>;
 
 } // namespace amp_dsp::wdf

@@ -306,6 +306,40 @@ TEST_F(MonolithAmpEngineTest, SecondChannelOfAStereoBlockMatchesTheSameSignalAlo
         ASSERT_EQ(stereo.buffer.getSample(1, n), right.getSample(0, n)) << n;
 }
 
+// How a host cuts the stream into stereo blocks must not matter: every block hands the channels'
+// state back, and long blocks run in chunks, so blocks of odd sizes around the chunk length must give
+// what one long block gives, also while the knobs glide.
+TEST_F(MonolithAmpEngineTest, StereoOutputDoesNotDependOnTheBlockSizes)
+{
+    MonolithAmpEngine piecewise;
+    piecewise.prepare(specAt(192000.0));
+    for (auto* e : {&engine, &piecewise})
+    {
+        e->setParameter(MonolithAmpEngine::gain, 1.0f);
+        e->setParameter(MonolithAmpEngine::treble, 0.1f);
+        e->setParameter(MonolithAmpEngine::hfDrive, 0.9f);
+    }
+
+    TestBlock whole(2, 3000);
+    TestBlock pieces(2, 3000);
+    process(engine, whole.buffer);
+
+    const int sizes[] = {1, 31, 32, 33, 64, 5, 100, 511};
+    int start = 0;
+    for (int i = 0; start < 3000; ++i)
+    {
+        const int size = std::min(sizes[i % 8], 3000 - start);
+        juce::dsp::AudioBlock<float> block(pieces.buffer);
+        auto part = block.getSubBlock((size_t)start, (size_t)size);
+        piecewise.process(part);
+        start += size;
+    }
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 3000; ++n)
+            ASSERT_EQ(whole.buffer.getSample(c, n), pieces.buffer.getSample(c, n)) << c << "," << n;
+}
+
 // The gain and master laws are reused while their smoothers rest; a knob that jumps with a prepare
 // (no glide at all) must still reach the signal.
 TEST_F(MonolithAmpEngineTest, AKnobSnappedByPrepareReachesTheSignalAfterARest)
