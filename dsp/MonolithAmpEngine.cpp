@@ -6,6 +6,7 @@
 #include "dsp/wdf/ToneStackVoicing.h"
 #include "dsp/wdf/TriodeVoicings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace amp_dsp
@@ -67,6 +68,10 @@ void MonolithAmpEngine::Channel::reset() noexcept
 
 void MonolithAmpEngine::Channel::applyControls(const SampleControls& controls) noexcept
 {
+    // Applying the same values again changes nothing.
+    if (controls.repeatsPrevious)
+        return;
+
     // A tone knob that moved beyond the stack's tolerance re-solves it before this sample enters.
     toneStack.setTone(controls.bass, controls.middle, controls.treble);
     power.setHfDrive(controls.hfDrive);
@@ -132,15 +137,19 @@ void MonolithAmpEngine::ChannelPair::processChunk(wdflib::Double2* samples, cons
     {
         // The tone stacks take their knobs sample by sample, as Channel::applyControls does.
         const auto& c = controls[n];
-        first.toneStack.setTone(c.bass, c.middle, c.treble);
-        second.toneStack.setTone(c.bass, c.middle, c.treble);
+        if (!c.repeatsPrevious)
+        {
+            first.toneStack.setTone(c.bass, c.middle, c.treble);
+            second.toneStack.setTone(c.bass, c.middle, c.treble);
+        }
         samples[n] = Double2(finiteOrZero(first.toneStack.process(finiteOrZero(samples[n].lane0()))),
                              finiteOrZero(second.toneStack.process(finiteOrZero(samples[n].lane1()))));
     }
 
     for (size_t n = 0; n < count; ++n)
     {
-        power.setHfDrive(controls[n].hfDrive);
+        if (!controls[n].repeatsPrevious)
+            power.setHfDrive(controls[n].hfDrive);
         samples[n] = power.process(finiteOrZero(samples[n] * Double2(controls[n].masterFactor)));
     }
     for (size_t n = 0; n < count; ++n)
@@ -163,6 +172,7 @@ void MonolithAmpEngine::prepare(const juce::dsp::ProcessSpec& spec)
         smoother.reset(sampleRate, rampSeconds[(size_t)i]);
         smoother.setCurrentAndTargetValue(smootherTarget(i, parameters[(size_t)i]));
     }
+    lastControlsCurrent = false;
 
     reset();
 }
@@ -181,6 +191,7 @@ void MonolithAmpEngine::setParameter(int index, float value)
     const auto clamped = juce::jlimit(0.0f, 1.0f, value);
     parameters[(size_t)index] = clamped;
     smoothers[(size_t)index].setTargetValue(smootherTarget(index, clamped));
+    lastControlsCurrent = false;
 }
 
 float MonolithAmpEngine::smootherTarget(int index, float value) noexcept
@@ -218,6 +229,10 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
             for (size_t n = 0; n < count; ++n)
             {
                 chunkControls[n] = nextControls(preampTaperSpan, masterLawSpan);
+                // A block's first sample applies its controls whatever came before: the channels
+                // may have seen different blocks (a mono block leaves channel 1 behind).
+                if (start + n == 0)
+                    chunkControls[n].repeatsPrevious = false;
                 chunk[n] = wdflib::Double2((double)samples[0][start + n], (double)samples[1][start + n]);
             }
             channelPair.processChunk(chunk.data(), chunkControls.data(), count, channels[0], channels[1]);
@@ -233,7 +248,9 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
 
     for (size_t n = 0; n < numSamples; ++n)
     {
-        const auto controls = nextControls(preampTaperSpan, masterLawSpan);
+        auto controls = nextControls(preampTaperSpan, masterLawSpan);
+        if (n == 0)
+            controls.repeatsPrevious = false;
 
         for (size_t c = 0; c < numChannels; ++c)
             samples[c][n] = (float)channels[c].process((double)samples[c][n], controls);
@@ -243,6 +260,16 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
 MonolithAmpEngine::SampleControls MonolithAmpEngine::nextControls(double preampTaperSpan,
                                                                   double masterLawSpan) noexcept
 {
+    // While every smoother rests, advancing them changes nothing and the controls repeat.
+    const bool resting = std::none_of(smoothers.begin(), smoothers.end(),
+                                      [](const auto& smoother) { return smoother.isSmoothing(); });
+    if (resting && lastControlsCurrent)
+    {
+        SampleControls repeated = lastControls;
+        repeated.repeatsPrevious = true;
+        return repeated;
+    }
+
     // The smoothers advance once per sample for all channels together, even for a block without
     // channels, so that the glides keep time with the host.
     std::array<double, numParameters> smoothed{};
@@ -269,6 +296,9 @@ MonolithAmpEngine::SampleControls MonolithAmpEngine::nextControls(double preampT
     controls.middle = unit(smoothed[middle]);
     controls.treble = unit(smoothed[treble]);
     controls.hfDrive = unit(smoothed[hfDrive]);
+
+    lastControls = controls;
+    lastControlsCurrent = true;
     return controls;
 }
 

@@ -63,6 +63,9 @@ public:
         wdf::InterstageGains interstage;
         double masterFactor = 0.0;
         double bass = 0.0, middle = 0.0, treble = 0.0, hfDrive = 0.0;
+        // True when every value equals the previous sample's and the circuits already hold them, so
+        // the tone and hf drive settings need not be applied again.
+        bool repeatsPrevious = false;
     };
 
     // One channel's circuits, in signal order. No state is shared between channels.
@@ -137,5 +140,8 @@ private:
     std::array<float, numParameters> parameters = initialValues;
     std::array<juce::SmoothedValue<float>, numParameters> smoothers;
     KnobLawResults knobLaws;
+    // The controls of the last sample; while every smoother rests they are the next sample's too.
+    SampleControls lastControls;
+    bool lastControlsCurrent = false; // false after a change of parameter, target or rate
 };
 } // namespace amp_dsp

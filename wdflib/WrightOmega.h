@@ -224,9 +224,12 @@ inline Double2 omega3(Double2 x) noexcept
 {
     const Double2 inner = detail::cubic(x, Double2(-1.314293149877800e-3), Double2(4.775931364975583e-2),
                                         Double2(3.631952663804445e-1), Double2(6.313183464296682e-1));
-    const Double2 asymptote = x - log_approx(x);
-    return select(x < Double2(detail::omega3LowerKnee<double>), Double2(0.0),
-                  select(x < Double2(8.0), inner, asymptote));
+    const Double2::Mask belowKnee = x < Double2(detail::omega3LowerKnee<double>);
+    const Double2::Mask onCubic = x < Double2(8.0);
+    // The diodes rarely see arguments of 8 or more, so the asymptote's logarithm is only formed when
+    // a lane needs it.
+    const Double2 upper = allLanes(onCubic) ? inner : select(onCubic, inner, x - log_approx(x));
+    return select(belowKnee, Double2(0.0), upper);
 }
 
 inline Double2 omega4(Double2 x) noexcept

@@ -46,4 +46,59 @@ struct PowerCouplingCircuit
     static constexpr double clipDiodesPerString = 1.0;
 };
 
+/** The section's fixed laws, gains and limits. */
+namespace powerStage
+{
+// Master volume: an audio taper over 1.5 decades, then scaled into [0.06, 1.91]. Bypassed, the
+// signal passes with a gain above the master's maximum.
+struct MasterLaw
+{
+    static constexpr double decades = 1.5;
+    static constexpr double range = 1.85;
+    static constexpr double floor = 0.06;
+    static constexpr double bypassGain = 2.05;
+};
+
+// HF drive: up to the knee the control only weights the presence part of the feedback; past it, it
+// also cuts the feedback and raises the drive and the output stage's swing.
+struct HfDriveLaw
+{
+    static constexpr double knee = 0.75;
+    static constexpr double presenceAtKnee = 0.85;
+    static constexpr double presenceRise = 0.35;
+    static constexpr double driveRise = 0.95;
+    static constexpr double feedbackCut = 0.75;
+    static constexpr double levelRise = 0.45;
+};
+
+// Loop gains and the bounds that keep the section stable and finite.
+struct Loop
+{
+    static constexpr double forwardFeedbackGain = 0.65; // forward gain made up for the feedback
+    static constexpr double feedbackGain = 0.55;
+    static constexpr double presenceGain = 0.55;
+    static constexpr double asymmetryScale = 0.15;
+    static constexpr double smallestSupplyDivisor = 0.45;
+    static constexpr double couplingInputLimit = 16.0;
+    static constexpr double feedbackLimit = 3.0;
+};
+
+struct OutputStage
+{
+    static constexpr double gridGain = 2.2;
+    static constexpr double smallestSwing = 0.2;
+    static constexpr double lowPassResistance = 10.0e3;
+    static constexpr double lowestLowPassHz = 20.0;
+    static constexpr double filterResistance = 100.0e3; // of the three high-pass sections
+    static constexpr double dcBlockHz = 12.0;
+};
+
+struct Supply
+{
+    static constexpr double lowestFactor = 0.55;
+    static constexpr double envelopeGain = 1.15;
+    static constexpr double largestEnvelopeInput = 1.5;
+};
+} // namespace powerStage
+
 } // namespace amp_dsp::wdf

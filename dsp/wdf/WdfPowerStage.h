@@ -6,6 +6,9 @@
 #include "dsp/wdf/WdfRcLowPass.h"
 #include "wdflib/wdflib.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace amp_dsp::wdf
 {
 
@@ -108,7 +111,10 @@ public:
     void update();
 
     /** Position of the hf drive control, limited to [0, 1]. */
-    void setHfDrive(double newHfDrive) noexcept;
+    void setHfDrive(double newHfDrive) noexcept
+    {
+        hfDrive = std::isfinite(newHfDrive) ? std::clamp(newHfDrive, 0.0, 1.0) : 0.0;
+    }
 
     /** One sample: m is the tone stack's output times the master factor. Always finite. */
     T process(T m) noexcept;
@@ -177,6 +183,112 @@ private:
     // converted when asked for rather than on every sample.
     T lastSagFactor = T(1.0);
 };
+
+// The per-sample path is defined here so that the engine's loop inlines it.
+
+namespace powerStageDetail
+{
+template <typename T> inline T finiteOrZero(T x) noexcept
+{
+    return wdflib::select(wdflib::isFinite(x), x, T(0.0));
+}
+} // namespace powerStageDetail
+
+template <typename T> inline T WdfPowerStageT<T>::CouplingNetwork::process(T v) noexcept
+{
+    source.setVoltage(v);
+    clipDiodes.incident(gridNode.reflected());
+    gridNode.incident(clipDiodes.reflected());
+    return wdflib::voltage(gridResistor);
+}
+
+template <typename T>
+inline typename WdfPowerStageT<T>::HfDriveMapping WdfPowerStageT<T>::mapHfDrive(double hf,
+                                                                                double feedback) noexcept
+{
+    if (hf <= powerStage::HfDriveLaw::knee)
+        return {powerStage::HfDriveLaw::presenceAtKnee * hf / powerStage::HfDriveLaw::knee, 1.0, feedback,
+                1.0};
+
+    const double r = (hf - powerStage::HfDriveLaw::knee) / (1.0 - powerStage::HfDriveLaw::knee);
+    return {powerStage::HfDriveLaw::presenceAtKnee + powerStage::HfDriveLaw::presenceRise * r,
+            1.0 + powerStage::HfDriveLaw::driveRise * r,
+            feedback * (1.0 - powerStage::HfDriveLaw::feedbackCut * r),
+            1.0 + powerStage::HfDriveLaw::levelRise * r};
+}
+
+template <typename T> inline T WdfPowerStageT<T>::sagFactor(T envelope, double sagDepth) noexcept
+{
+    return wdflib::clamp(T(1.0) - envelope * T(sagDepth), T(powerStage::Supply::lowestFactor), T(1.0));
+}
+
+template <typename T> inline T WdfPowerStageT<T>::process(T m) noexcept
+{
+    const GridDrive drive = driveGrid(m);
+    return finishSample(outputStage(drive.gridVoltage, drive.mapping, drive.sag));
+}
+
+template <typename T> inline typename WdfPowerStageT<T>::GridDrive WdfPowerStageT<T>::driveGrid(T m) noexcept
+{
+    GridDrive drive;
+    drive.mapping = mapHfDrive(hfDrive, params.feedback);
+    drive.sag = sagFactor(sagEnvelope, params.sagDepth);
+    lastSagFactor = drive.sag;
+
+    const T w = feedbackInput(powerStageDetail::finiteOrZero(m), drive.mapping, drive.sag);
+    const T magnitude = wdflib::abs(w);
+    const T bent =
+        w + T(params.asymmetry * powerStage::Loop::asymmetryScale) * w * magnitude / (magnitude + T(1.0));
+    drive.gridVoltage = network.process(bent);
+    return drive;
+}
+
+template <typename T> inline T WdfPowerStageT<T>::finishSample(T y) noexcept
+{
+    // Both sections negate, so the filtered signal keeps the sign of y.
+    const T filtered = lowPass.process(highPass.process(y));
+
+    followSupply(y);
+    feedbackState =
+        wdflib::clamp(filtered, T(-powerStage::Loop::feedbackLimit), T(powerStage::Loop::feedbackLimit));
+
+    return powerStageDetail::finiteOrZero(dcHighPass.process(filtered) * T(params.outputLevel));
+}
+
+template <typename T>
+inline T WdfPowerStageT<T>::feedbackInput(T m, const HfDriveMapping& mapping, T sag) noexcept
+{
+    // The presence section negates, so subtracting its share here adds the high-passed feedback.
+    const T presence = presenceHighPass.process(feedbackState);
+    const T forward = T(1.0 + powerStage::Loop::forwardFeedbackGain * params.feedback) *
+                      (m * T(params.drive) * T(mapping.driveBoost));
+    const T fedBack =
+        (feedbackState - T(powerStage::Loop::presenceGain * mapping.presenceWeight) * presence) *
+        T(powerStage::Loop::feedbackGain * mapping.feedbackAmount);
+
+    // A sagging supply leaves less headroom, so the same signal drives the grids harder.
+    const T w = (forward - fedBack) / wdflib::max(sag, T(powerStage::Loop::smallestSupplyDivisor));
+    return wdflib::clamp(w, T(-powerStage::Loop::couplingInputLimit),
+                         T(powerStage::Loop::couplingInputLimit));
+}
+
+template <typename T>
+inline T WdfPowerStageT<T>::outputStage(T gridVoltage, const HfDriveMapping& mapping, T sag) const noexcept
+{
+    const T swing = sag * T(params.headroom);
+    const T driven = T(powerStage::OutputStage::gridGain) * gridVoltage /
+                     wdflib::max(swing, T(powerStage::OutputStage::smallestSwing));
+    return wdflib::mapLanes(driven, [](double lane) { return tanhViaExp(lane); }) * swing *
+           T(mapping.levelBoost);
+}
+
+template <typename T> inline void WdfPowerStageT<T>::followSupply(T outputStageLevel) noexcept
+{
+    const T d = wdflib::min(T(powerStage::Supply::envelopeGain) * wdflib::abs(outputStageLevel),
+                            T(powerStage::Supply::largestEnvelopeInput));
+    const T c = wdflib::select(d > sagEnvelope, T(attackCoefficient), T(releaseCoefficient));
+    sagEnvelope = (T(1.0) - c) * d + c * sagEnvelope;
+}
 
 /** One channel on doubles. */
 using WdfPowerStage = WdfPowerStageT<double>;

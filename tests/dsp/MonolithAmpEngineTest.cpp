@@ -75,6 +75,30 @@ TEST(MonolithAmpEngineConstruction, AppliesParametersAtOnceBeforeTheFirstPrepare
     EXPECT_FLOAT_EQ(engine.getSmoother(MonolithAmpEngine::gain).getCurrentValue(), 0.2f);
 }
 
+// Before the first prepare a new value takes effect without a glide, so no smoother moves: the
+// engine must still notice the change between two blocks rather than repeat the last controls, for
+// each control that reaches the signal in its own place.
+TEST(MonolithAmpEngineConstruction, AChangeWithoutAGlideReachesTheNextBlock)
+{
+    for (int index : {(int)MonolithAmpEngine::gain, (int)MonolithAmpEngine::treble,
+                      (int)MonolithAmpEngine::hfDrive, (int)MonolithAmpEngine::master})
+    {
+        MonolithAmpEngine changed, unchanged;
+        TestBlock first(2, 64), firstTwin(2, 64), second(2, 64), secondTwin(2, 64);
+        process(changed, first.buffer);
+        process(unchanged, firstTwin.buffer);
+
+        changed.setParameter(index, 0.05f);
+        process(changed, second.buffer);
+        process(unchanged, secondTwin.buffer);
+
+        int differing = 0;
+        for (int n = 0; n < 64; ++n)
+            differing += second.buffer.getSample(0, n) != secondTwin.buffer.getSample(0, n) ? 1 : 0;
+        EXPECT_GT(differing, 32) << "parameter " << index;
+    }
+}
+
 TEST(MonolithAmpEnginePrepare, ReplacesImplausibleRatesBy48k)
 {
     struct Case
