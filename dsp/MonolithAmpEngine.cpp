@@ -28,6 +28,7 @@ template <typename Circuits> void applyVoicing(Circuits& circuits)
     circuits.stage1.setParameters(wdf::monolithStage1Voicing);
     circuits.stage2.setParameters(wdf::monolithStage2Voicing);
     circuits.stage3.setParameters(wdf::monolithStage3Voicing);
+    circuits.toneStack.setParameters(wdf::monolithToneStackVoicing);
     circuits.power.setParameters(wdf::monolithPowerVoicing);
     circuits.power.setHfDrive(0.5);
 }
@@ -37,6 +38,7 @@ template <typename Circuits> void prepareCircuits(Circuits& circuits, double rat
     circuits.stage1.prepare(rate);
     circuits.stage2.prepare(rate);
     circuits.stage3.prepare(rate);
+    circuits.toneStack.prepare(rate);
     circuits.power.prepare(rate);
     circuits.outputHighPass.prepare(rate);
     circuits.outputHighPass.setCutoff(MonolithAmpEngine::outputHighPassHz,
@@ -47,13 +49,11 @@ template <typename Circuits> void prepareCircuits(Circuits& circuits, double rat
 MonolithAmpEngine::Channel::Channel()
 {
     applyVoicing(*this);
-    toneStack.setParameters(wdf::monolithToneStackVoicing);
 }
 
 void MonolithAmpEngine::Channel::prepare(double rate)
 {
     prepareCircuits(*this, rate);
-    toneStack.prepare(rate);
 }
 
 void MonolithAmpEngine::Channel::reset() noexcept
@@ -102,6 +102,18 @@ void MonolithAmpEngine::ChannelPair::prepare(double rate)
 void MonolithAmpEngine::ChannelPair::takeOver(Channel& first, Channel& second) noexcept
 {
     using wdflib::LaneTransfer;
+
+    const auto& a = first.toneStack;
+    const auto& b = second.toneStack;
+    sharedToneStack =
+        a.getBass() == b.getBass() && a.getMiddle() == b.getMiddle() && a.getTreble() == b.getTreble();
+    if (sharedToneStack)
+    {
+        // The same positions give the same matrix, whichever stack solves it.
+        toneStack.adoptKnobs(a.getBass(), a.getMiddle(), a.getTreble());
+        LaneTransfer::load(toneStack, first.toneStack, second.toneStack);
+    }
+
     LaneTransfer::load(stage1, first.stage1, second.stage1);
     LaneTransfer::load(stage2, first.stage2, second.stage2);
     LaneTransfer::load(stage3, first.stage3, second.stage3);
@@ -117,6 +129,12 @@ void MonolithAmpEngine::ChannelPair::handBack(Channel& first, Channel& second) n
     LaneTransfer::store(stage3, first.stage3, second.stage3);
     LaneTransfer::store(power, first.power, second.power);
     LaneTransfer::store(outputHighPass, first.outputHighPass, second.outputHighPass);
+    if (sharedToneStack)
+    {
+        LaneTransfer::store(toneStack, first.toneStack, second.toneStack);
+        first.toneStack.adoptKnobs(toneStack.getBass(), toneStack.getMiddle(), toneStack.getTreble());
+        second.toneStack.adoptKnobs(toneStack.getBass(), toneStack.getMiddle(), toneStack.getTreble());
+    }
     first.power.setHfDrive(power.getHfDrive());
     second.power.setHfDrive(power.getHfDrive());
 }
@@ -133,17 +151,30 @@ void MonolithAmpEngine::ChannelPair::processChunk(wdflib::Double2* samples, cons
     for (size_t n = 0; n < count; ++n)
         samples[n] = stage3.process(samples[n] * Double2(controls[n].interstage.second), headroomScale);
 
-    for (size_t n = 0; n < count; ++n)
+    // The tone stacks take their knobs sample by sample, as Channel::applyControls does.
+    if (sharedToneStack)
     {
-        // The tone stacks take their knobs sample by sample, as Channel::applyControls does.
-        const auto& c = controls[n];
-        if (!c.repeatsPrevious)
+        for (size_t n = 0; n < count; ++n)
         {
-            first.toneStack.setTone(c.bass, c.middle, c.treble);
-            second.toneStack.setTone(c.bass, c.middle, c.treble);
+            const auto& c = controls[n];
+            if (!c.repeatsPrevious)
+                toneStack.setTone(c.bass, c.middle, c.treble);
+            samples[n] = finiteOrZero(toneStack.process(finiteOrZero(samples[n])));
         }
-        samples[n] = Double2(finiteOrZero(first.toneStack.process(finiteOrZero(samples[n].lane0()))),
-                             finiteOrZero(second.toneStack.process(finiteOrZero(samples[n].lane1()))));
+    }
+    else
+    {
+        for (size_t n = 0; n < count; ++n)
+        {
+            const auto& c = controls[n];
+            if (!c.repeatsPrevious)
+            {
+                first.toneStack.setTone(c.bass, c.middle, c.treble);
+                second.toneStack.setTone(c.bass, c.middle, c.treble);
+            }
+            samples[n] = Double2(finiteOrZero(first.toneStack.process(finiteOrZero(samples[n].lane0()))),
+                                 finiteOrZero(second.toneStack.process(finiteOrZero(samples[n].lane1()))));
+        }
     }
 
     for (size_t n = 0; n < count; ++n)

@@ -87,17 +87,22 @@ public:
         void applyControls(const SampleControls& controls) noexcept;
     };
 
-    // Both channels' stages on the two lanes of a wdflib::Double2, for stereo blocks: each lane
+    // Both channels' circuits on the two lanes of a wdflib::Double2, for stereo blocks: each lane
     // computes exactly what a Channel computes, two at a time. The state lives in the Channels between
-    // blocks; a stereo block takes it over at its start and hands it back at its end. The tone stacks
-    // stay in the Channels: their knob handling re-solves a matrix, which gains nothing from lanes.
+    // blocks; a stereo block takes it over at its start and hands it back at its end.
+    //
+    // The two channels' tone stacks normally hold the same knob positions, and then one two-lane
+    // stack serves both. After mono blocks with moving knobs they may differ (each keeps the
+    // positions its own tolerance rule stored); then the Channels' own stacks run, lane by lane.
     struct ChannelPair
     {
         ChannelPair();
 
         wdf::WdfTriodeStagePair stage1, stage2, stage3;
+        wdf::WdfPassiveToneStackPair toneStack;
         wdf::WdfPowerStagePair power;
         wdf::WdfRcHighPassPair outputHighPass{22.0e-9, 1.0e6};
+        bool sharedToneStack = false; // this block runs toneStack rather than the Channels' own
 
         void prepare(double rate);
 

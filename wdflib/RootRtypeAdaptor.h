@@ -75,6 +75,16 @@ public:
         return impedances;
     }
 
+    /** The root's waves and the waves it last exchanged with its ports (see BaseWDF::visitState). */
+    template <typename Visitor> void visitState(Visitor&& visit)
+    {
+        BaseWDF<T>::visitState(visit);
+        for (auto& wave : wavesFromPorts)
+            visit(wave);
+        for (auto& wave : wavesToPorts)
+            visit(wave);
+    }
+
     /** An impedance change from any port (or from below one) ends here and runs the policy. */
     void calcImpedance() override { ImpedancePolicy::calcImpedance(*this); }
 

@@ -29,8 +29,10 @@ struct Branch
     int second;
 };
 
+using Stack = WdfPassiveToneStack; // the sizes and limits every sample type shares
+
 // Port branches in port order: source, treble, bass and middle capacitor.
-constexpr std::array<Branch, WdfPassiveToneStack::numPorts> portBranches{{
+constexpr std::array<Branch, Stack::numPorts> portBranches{{
     {input, ground},
     {input, trebleTop},
     {slopeJunction, bassTop},
@@ -45,7 +47,7 @@ constexpr Branch bassBranch{bassTop, middleTop};
 constexpr Branch middleBranch{middleTop, ground};
 constexpr Branch loadBranch{output, ground};
 
-void stamp(WdfPassiveToneStack::NodalSystem& system, Branch branch, double conductance) noexcept
+void stamp(Stack::NodalSystem& system, Branch branch, double conductance) noexcept
 {
     system[(size_t)branch.first][(size_t)branch.first] += conductance;
     if (branch.second == ground)
@@ -56,20 +58,22 @@ void stamp(WdfPassiveToneStack::NodalSystem& system, Branch branch, double condu
     system[(size_t)branch.second][(size_t)branch.first] -= conductance;
 }
 
-double nodeValue(const WdfPassiveToneStack::NodalSystem& system, int node, int column) noexcept
+double nodeValue(const Stack::NodalSystem& system, int node, int column) noexcept
 {
     return node == ground ? 0.0 : system[(size_t)node][(size_t)column];
 }
 } // namespace
 
-WdfPassiveToneStack::Params WdfPassiveToneStack::constructionParams() noexcept
+template <typename T>
+typename WdfPassiveToneStackT<T>::Params WdfPassiveToneStackT<T>::constructionParams() noexcept
 {
     Params circuit;
     circuit.outputGain = constructionOutputGain;
     return circuit;
 }
 
-WdfPassiveToneStack::WdfPassiveToneStack()
+template <typename T>
+WdfPassiveToneStackT<T>::WdfPassiveToneStackT()
     : params(constructionParams()), source(std::max(params.sourceResistance, smallestResistance)),
       trebleCap(std::max(params.trebleCapacitance, smallestCapacitance)),
       bassCap(std::max(params.bassCapacitance, smallestCapacitance)),
@@ -78,14 +82,14 @@ WdfPassiveToneStack::WdfPassiveToneStack()
 {
 }
 
-void WdfPassiveToneStack::setParameters(const Params& newParams)
+template <typename T> void WdfPassiveToneStackT<T>::setParameters(const Params& newParams)
 {
     params = newParams;
     applyElementValues();
     matrixDirty = true;
 }
 
-void WdfPassiveToneStack::applyElementValues()
+template <typename T> void WdfPassiveToneStackT<T>::applyElementValues()
 {
     // The setters skip unchanged values; a change reaches the root, whose policy ignores it.
     source.setResistanceValue(std::max(params.sourceResistance, smallestResistance));
@@ -94,7 +98,7 @@ void WdfPassiveToneStack::applyElementValues()
     middleCap.setCapacitanceValue(std::max(params.middleCapacitance, smallestCapacitance));
 }
 
-void WdfPassiveToneStack::prepare(double newSampleRate)
+template <typename T> void WdfPassiveToneStackT<T>::prepare(double newSampleRate)
 {
     sampleRate = usableSampleRate(newSampleRate);
     trebleCap.prepare(sampleRate);
@@ -105,15 +109,28 @@ void WdfPassiveToneStack::prepare(double newSampleRate)
     reset();
 }
 
-void WdfPassiveToneStack::reset() noexcept
+template <typename T> void WdfPassiveToneStackT<T>::reset() noexcept
 {
     trebleCap.reset();
     bassCap.reset();
     middleCap.reset();
-    source.setVoltage(0.0);
+    source.setVoltage(T(0.0));
 }
 
-bool WdfPassiveToneStack::setTone(double newBass, double newMiddle, double newTreble) noexcept
+template <typename T>
+void WdfPassiveToneStackT<T>::adoptKnobs(double newBass, double newMiddle, double newTreble) noexcept
+{
+    if (newBass == bass && newMiddle == middle && newTreble == treble)
+        return;
+
+    bass = newBass;
+    middle = newMiddle;
+    treble = newTreble;
+    matrixDirty = true;
+}
+
+template <typename T>
+bool WdfPassiveToneStackT<T>::setTone(double newBass, double newMiddle, double newTreble) noexcept
 {
     newBass = std::clamp(newBass, 0.0, 1.0);
     newMiddle = std::clamp(newMiddle, 0.0, 1.0);
@@ -132,15 +149,16 @@ bool WdfPassiveToneStack::setTone(double newBass, double newMiddle, double newTr
     return true;
 }
 
-double WdfPassiveToneStack::bassTaper(double bassKnob) noexcept
+template <typename T> double WdfPassiveToneStackT<T>::bassTaper(double bassKnob) noexcept
 {
     const double b = std::clamp(bassKnob, 0.0, 1.0);
     return (std::pow(10.0, bassTaperExponent * b) - 1.0) / bassTaperSpan;
 }
 
-WdfPassiveToneStack::PotSections WdfPassiveToneStack::potSections(const Params& circuit, double bassKnob,
-                                                                  double middleKnob,
-                                                                  double trebleKnob) noexcept
+template <typename T>
+typename WdfPassiveToneStackT<T>::PotSections
+WdfPassiveToneStackT<T>::potSections(const Params& circuit, double bassKnob, double middleKnob,
+                                     double trebleKnob) noexcept
 {
     // Each section is its share of the track plus a 100 ohm end resistance.
     const auto section = [](double share)
@@ -156,14 +174,14 @@ WdfPassiveToneStack::PotSections WdfPassiveToneStack::potSections(const Params& 
     return sections;
 }
 
-void WdfPassiveToneStack::updateScatteringMatrix() noexcept
+template <typename T> void WdfPassiveToneStackT<T>::updateScatteringMatrix() noexcept
 {
     matrixDirty = false;
 
     std::array<double, numPorts> portConductance{};
     const auto portResistance = root.getPortImpedances();
     for (size_t p = 0; p < (size_t)numPorts; ++p)
-        portConductance[p] = 1.0 / std::max(portResistance[p], smallestPortResistance);
+        portConductance[p] = 1.0 / std::max(wdflib::laneOf(portResistance[p], 0), smallestPortResistance);
 
     const PotSections pots = potSections(params, bass, middle, treble);
 
@@ -189,7 +207,7 @@ void WdfPassiveToneStack::updateScatteringMatrix() noexcept
     solveNodalSystem(system);
 
     // A port's voltage per unit wave v gives its reflection 2 v - a, hence S = 2 V - I.
-    Root::Matrix scattering{};
+    typename Root::Matrix scattering{};
     for (size_t p = 0; p < (size_t)numPorts; ++p)
     {
         const Branch branch = portBranches[p];
@@ -198,7 +216,7 @@ void WdfPassiveToneStack::updateScatteringMatrix() noexcept
             const int column = numNodes + (int)q;
             const double portVoltage =
                 nodeValue(system, branch.first, column) - nodeValue(system, branch.second, column);
-            scattering[p][q] = 2.0 * portVoltage - (p == q ? 1.0 : 0.0);
+            scattering[p][q] = T(2.0 * portVoltage - (p == q ? 1.0 : 0.0));
         }
     }
     root.setSMatrixData(scattering);
@@ -207,7 +225,7 @@ void WdfPassiveToneStack::updateScatteringMatrix() noexcept
         outputCoefficients[q] = system[output][numNodes + q];
 }
 
-void WdfPassiveToneStack::solveNodalSystem(NodalSystem& system) noexcept
+template <typename T> void WdfPassiveToneStackT<T>::solveNodalSystem(NodalSystem& system) noexcept
 {
     constexpr size_t rows = numNodes;
     constexpr size_t columns = numNodes + numPorts;
@@ -242,24 +260,27 @@ void WdfPassiveToneStack::solveNodalSystem(NodalSystem& system) noexcept
     }
 }
 
-double WdfPassiveToneStack::process(double x) noexcept
+template <typename T> T WdfPassiveToneStackT<T>::process(T x) noexcept
 {
     if (matrixDirty)
         updateScatteringMatrix();
 
-    source.setVoltage(std::isfinite(x) ? x : 0.0);
+    source.setVoltage(wdflib::select(wdflib::isFinite(x), x, T(0.0)));
 
     // The output node's voltage comes from the waves of this very sample, before they scatter.
-    double nodeVoltage = 0.0;
+    T nodeVoltage(0.0);
     root.computeReflectFirst(
-        [this, &nodeVoltage](const Root::Vector& incoming)
+        [this, &nodeVoltage](const typename Root::Vector& incoming)
         {
             for (size_t q = 0; q < (size_t)numPorts; ++q)
-                nodeVoltage += outputCoefficients[q] * incoming[q];
+                nodeVoltage += T(outputCoefficients[q]) * incoming[q];
         });
-    const double out = params.outputGain * nodeVoltage;
+    const T out = T(params.outputGain) * nodeVoltage;
 
-    return std::isfinite(out) ? out : 0.0;
+    return wdflib::select(wdflib::isFinite(out), out, T(0.0));
 }
+
+template class WdfPassiveToneStackT<double>;
+template class WdfPassiveToneStackT<wdflib::Double2>;
 
 } // namespace amp_dsp::wdf

@@ -7,6 +7,23 @@
 namespace amp_dsp::wdf
 {
 
+/** Circuit values of the passive tone stack, for every sample type. */
+struct ToneStackParams
+{
+    double sourceResistance = 38000.0;  // ohms: output resistance of the driving stage
+    double slopeResistance = 100000.0;  // ohms
+    double treblePot = 250000.0;        // ohms, linear, used as a divider
+    double bassPot = 250000.0;          // ohms
+    double middlePot = 6800.0;          // ohms, linear (or a fixed resistor)
+    double loadResistance = 1.0e6;      // ohms, output node to ground
+    double trebleCapacitance = 2.5e-10; // farads: input to the top of the treble pot
+    double bassCapacitance = 1.0e-7;    // farads: slope junction to the bottom of the treble pot
+    double middleCapacitance = 4.7e-8;  // farads: slope junction to the top of the middle pot
+    bool fixedMiddle = true;            // true: the middle branch is middlePot whatever the knob
+    bool logBassTaper = true;           // true: audio taper on the bass knob
+    double outputGain = 2.6;            // factor on the output node voltage
+};
+
 /** Passive bass / middle / treble tone stack as a wave digital filter with a single R-type root.
 
     The driving source and the three capacitors are the root's ports (in that order: source, treble,
@@ -16,25 +33,14 @@ namespace amp_dsp::wdf
 
     Per sample: the ports reflect, the output node voltage is read from these fresh waves, and then
     the waves are scattered back. Nothing allocates after construction. The stack is neither copyable
-    nor movable: its root refers to its own elements. */
-class WdfPassiveToneStack
+    nor movable: its root refers to its own elements.
+
+    WdfPassiveToneStack runs one channel on doubles; WdfPassiveToneStackPair runs two channels with
+    the same knobs on the lanes of a wdflib::Double2, solving the circuit once for both. */
+template <typename T> class WdfPassiveToneStackT
 {
 public:
-    struct Params
-    {
-        double sourceResistance = 38000.0;  // ohms: output resistance of the driving stage
-        double slopeResistance = 100000.0;  // ohms
-        double treblePot = 250000.0;        // ohms, linear, used as a divider
-        double bassPot = 250000.0;          // ohms
-        double middlePot = 6800.0;          // ohms, linear (or a fixed resistor)
-        double loadResistance = 1.0e6;      // ohms, output node to ground
-        double trebleCapacitance = 2.5e-10; // farads: input to the top of the treble pot
-        double bassCapacitance = 1.0e-7;    // farads: slope junction to the bottom of the treble pot
-        double middleCapacitance = 4.7e-8;  // farads: slope junction to the top of the middle pot
-        bool fixedMiddle = true;            // true: the middle branch is middlePot whatever the knob
-        bool logBassTaper = true;           // true: audio taper on the bass knob
-        double outputGain = 2.6;            // factor on the output node voltage
-    };
+    using Params = ToneStackParams;
 
     /** Resistances of the potentiometer sections for given knob positions, in ohms. */
     struct PotSections
@@ -51,9 +57,9 @@ public:
         template <typename Root> static void calcImpedance(Root&) noexcept {}
     };
 
-    using Source = wdflib::ResistiveVoltageSourceT<double>;
-    using Capacitor = wdflib::CapacitorT<double>;
-    using Root = wdflib::RootRtypeAdaptor<double, NoOpImpedanceCalc, Source, Capacitor, Capacitor, Capacitor>;
+    using Source = wdflib::ResistiveVoltageSourceT<T>;
+    using Capacitor = wdflib::CapacitorT<T>;
+    using Root = wdflib::RootRtypeAdaptor<T, NoOpImpedanceCalc, Source, Capacitor, Capacitor, Capacitor>;
 
     static constexpr int numPorts = 4;
     static constexpr int numNodes = 6;
@@ -73,10 +79,10 @@ public:
     static constexpr double constructionOutputGain = 2.8;
     static constexpr double initialKnobPosition = 0.5;
 
-    WdfPassiveToneStack();
+    WdfPassiveToneStackT();
 
-    WdfPassiveToneStack(const WdfPassiveToneStack&) = delete;
-    WdfPassiveToneStack& operator=(const WdfPassiveToneStack&) = delete;
+    WdfPassiveToneStackT(const WdfPassiveToneStackT&) = delete;
+    WdfPassiveToneStackT& operator=(const WdfPassiveToneStackT&) = delete;
 
     /** Takes a new circuit; the resistances are read at the next solve, which this makes due. */
     void setParameters(const Params& newParams);
@@ -92,11 +98,26 @@ public:
         ignored, so a slow drift counts once it has added up. Returns whether a re-solve is due. */
     bool setTone(double newBass, double newMiddle, double newTreble) noexcept;
 
+    /** Takes these stored knob positions as they are (no tolerance), as another stack holds them; a
+        position that differs from this stack's makes a re-solve due. */
+    void adoptKnobs(double newBass, double newMiddle, double newTreble) noexcept;
+
     /** Solves the circuit for the present knobs, elements and rate, and hands S to the root. */
     void updateScatteringMatrix() noexcept;
 
     /** One sample; a non-finite input or output becomes 0. */
-    double process(double x) noexcept;
+    T process(T x) noexcept;
+
+    /** The signal state (capacitors, source, the root's waves) in a fixed order (see
+        wdflib::LaneTransfer); knobs, matrix and coefficients are configuration. */
+    template <typename Visitor> void visitState(Visitor&& visit)
+    {
+        source.visitState(visit);
+        trebleCap.visitState(visit);
+        bassCap.visitState(visit);
+        middleCap.visitState(visit);
+        root.visitState(visit);
+    }
 
     /** Gauss-Jordan elimination with partial pivoting of [G | B] in place; afterwards the last
         columns hold the solution. A column whose pivot is below smallestPivot is left unreduced. */
@@ -115,8 +136,8 @@ public:
     double getMiddle() const noexcept { return middle; }
     double getTreble() const noexcept { return treble; }
     bool isMatrixDirty() const noexcept { return matrixDirty; }
-    Root::Vector getPortResistances() const noexcept { return root.getPortImpedances(); }
-    Root::Matrix getScatteringMatrix() const noexcept { return root.getSMatrix(); }
+    typename Root::Vector getPortResistances() const noexcept { return root.getPortImpedances(); }
+    typename Root::Matrix getScatteringMatrix() const noexcept { return root.getSMatrix(); }
     const std::array<double, numPorts>& getOutputCoefficients() const noexcept { return outputCoefficients; }
 
 private:
@@ -138,5 +159,10 @@ private:
 
     std::array<double, numPorts> outputCoefficients{};
 };
+
+/** One channel on doubles. */
+using WdfPassiveToneStack = WdfPassiveToneStackT<double>;
+/** Two channels with shared knobs, one per lane. */
+using WdfPassiveToneStackPair = WdfPassiveToneStackT<wdflib::Double2>;
 
 } // namespace amp_dsp::wdf

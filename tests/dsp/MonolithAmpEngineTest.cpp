@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -203,6 +204,66 @@ TEST_F(MonolithAmpEngineTest, MonoBlocksFreezeTheSecondChannelsState)
 
     for (int n = 0; n < 32; ++n)
         ASSERT_EQ(last.buffer.getSample(1, n), twinLast.buffer.getSample(1, n)) << n;
+}
+
+// Tone knobs that move during mono blocks reach channel 0's tone stack only; channel 1's keeps its
+// positions. A glide of 0.01 and then a step of 6e-6 leave the two stacks with different stored
+// positions for good: channel 0 stored the glide's end and ignores the step (within the 1e-5
+// tolerance), channel 1 stores the step's value at the next stereo block. The stereo blocks after
+// that must still give each channel what it would get alone: channel 0 what a mono engine fed only
+// channel 0 gives, channel 1 what a mono engine gives that sat out the mono blocks (a block without
+// channels advances its smoothers all the same).
+TEST_F(MonolithAmpEngineTest, ChannelsStayExactAfterAMonoBlockMovedTheToneKnobs)
+{
+    MonolithAmpEngine leftAlone, rightAlone;
+    leftAlone.prepare(specAt(192000.0));
+    rightAlone.prepare(specAt(192000.0));
+
+    TestBlock first(2, 256), mono(1, 4096), third(2, 512), fourth(2, 512);
+    auto channelOf = [](const TestBlock& block, int c)
+    {
+        juce::AudioBuffer<float> one(1, block.buffer.getNumSamples());
+        one.copyFrom(0, 0, block.buffer, c, 0, block.buffer.getNumSamples());
+        return one;
+    };
+    std::vector<juce::AudioBuffer<float>> left, right;
+    for (const TestBlock* block : {&first, &third, &fourth})
+    {
+        left.push_back(channelOf(*block, 0));
+        right.push_back(channelOf(*block, 1));
+    }
+    juce::AudioBuffer<float> monoLeft = channelOf(mono, 0);
+    juce::AudioBuffer<float> noChannels(0, 4096);
+
+    process(engine, first.buffer);
+    process(leftAlone, left[0]);
+    process(rightAlone, right[0]);
+
+    const float glideEnd = MonolithAmpEngine::initialValues[MonolithAmpEngine::treble] + 0.01f;
+    for (float treble : {glideEnd, glideEnd + 6.0e-6f})
+    {
+        for (auto* e : {&engine, &leftAlone, &rightAlone})
+            e->setParameter(MonolithAmpEngine::treble, treble);
+        process(engine, mono.buffer);
+        process(leftAlone, monoLeft);
+        process(rightAlone, noChannels);
+    }
+
+    process(engine, third.buffer);
+    process(engine, fourth.buffer);
+    for (size_t b = 1; b < 3; ++b)
+    {
+        process(leftAlone, left[b]);
+        process(rightAlone, right[b]);
+    }
+
+    const TestBlock* after[] = {&third, &fourth};
+    for (size_t b = 0; b < 2; ++b)
+        for (int n = 0; n < 512; ++n)
+        {
+            ASSERT_EQ(after[b]->buffer.getSample(0, n), left[b + 1].getSample(0, n)) << b << "," << n;
+            ASSERT_EQ(after[b]->buffer.getSample(1, n), right[b + 1].getSample(0, n)) << b << "," << n;
+        }
 }
 
 TEST_F(MonolithAmpEngineTest, AnEmptyBlockChangesNothingNotEvenTheSmoothers)

@@ -1,5 +1,7 @@
 #include "dsp/wdf/PowerStageVoicing.h"
+#include "dsp/wdf/ToneStackVoicing.h"
 #include "dsp/wdf/TriodeVoicings.h"
+#include "dsp/wdf/WdfPassiveToneStack.h"
 #include "dsp/wdf/WdfPowerStage.h"
 #include "dsp/wdf/WdfRcHighPass.h"
 #include "dsp/wdf/WdfRcLowPass.h"
@@ -129,6 +131,30 @@ TEST(StagePair, PowerStageRunsBitForBitAsTwoSeparateStages)
         {
             stage.setHfDrive(hfDriveAt(n));
             return stage.process(x);
+        });
+}
+
+// One two-lane tone stack solves once for both lanes; the knobs glide over the run so that it
+// re-solves often, as a ramping knob makes it.
+TEST(StagePair, ToneStackRunsBitForBitAsTwoSeparateStacks)
+{
+    auto knobsAt = [](auto& stack, int n)
+    { stack.setTone(0.5 + 0.5 * std::sin(0.0011 * n), 0.3, n % 5000 < 2500 ? 0.2 : 0.8); };
+    expectPairMatchesTwins<WdfPassiveToneStack, WdfPassiveToneStackPair>(
+        [](auto& stack)
+        {
+            stack.setParameters(monolithToneStackVoicing);
+            stack.prepare(192000.0);
+        },
+        [&](WdfPassiveToneStack& stack, double x, int n)
+        {
+            knobsAt(stack, n);
+            return stack.process(x);
+        },
+        [&](WdfPassiveToneStackPair& stack, Double2 x, int n)
+        {
+            knobsAt(stack, n);
+            return stack.process(x);
         });
 }
 
