@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/wdf/KneeNorm.h"
 #include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/TriodeVoicings.h"
 #include "dsp/wdf/WdfRcHighPass.h"
@@ -168,9 +169,7 @@ template <typename T> inline double WdfTriodeStageT<T>::TransferCurve::shape(dou
 
     // Cut-off side: z / (1 + z^2.2)^(1 / 2.2), linear near 0 and approaching the negative swing.
     const double z = cutoffDrive * -u / negativeSwing;
-    return negativeSwing * z /
-           std::pow(1.0 + std::pow(z, TriodeCurveConstants::cutoffKnee),
-                    TriodeCurveConstants::inverseCutoffKnee);
+    return negativeSwing * z / kneeNorm(z);
 }
 
 template <typename T>
