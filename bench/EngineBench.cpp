@@ -1,4 +1,5 @@
 #include "dsp/MonolithAmpEngine.h"
+#include "dsp/wdf/KneeNorm.h"
 #include "dsp/wdf/TanhViaExp.h"
 #include "wdflib/WrightOmega.h"
 
@@ -50,8 +51,8 @@ void engineBlock(benchmark::State& state)
 }
 
 // The arguments of every transcendental call the engine makes per sample and channel, recorded from
-// engineBlock's signal: per triode stage the grid diode's omega and the curve (a tanh for u >= 0, two
-// powers below), and in the power stage the diode pair's two omegas and the output stage's tanh. The
+// engineBlock's signal: per triode stage the grid diode's omega and the curve (a tanh for u >= 0, the
+// knee below), and in the power stage the diode pair's two omegas and the output stage's tanh. The
 // knob laws' powers are left out: with resting smoothers the engine reuses their last value.
 struct EngineCallArguments
 {
@@ -150,30 +151,39 @@ struct EngineCallArguments
 };
 
 // The engine's floor: the same transcendental functions on the same arguments, timed alone in one
-// loop. Items are samples per channel, as in engineBlock, so the two read side by side.
+// loop, in the forms the engine uses: a stereo block evaluates each omega for both channels at once
+// on the lanes of a wdflib::Double2, and the curve's tanh or knee and the output stage's tanh lane
+// by lane. Items are samples per channel, as in engineBlock, so the two read side by side.
 void engineTranscendentalFloor(benchmark::State& state)
 {
+    using wdflib::Double2;
     static const EngineCallArguments arguments;
+    const size_t pairs = arguments.calls.size() / 2;
+
+    auto curve = [](const EngineCallArguments::StageCall& call)
+    { return call.conducting ? amp_dsp::wdf::tanhViaExp(call.curve) : amp_dsp::wdf::kneeNorm(call.curve); };
 
     for (auto _ : state)
     {
-        double sum = 0.0;
-        for (const auto& sample : arguments.calls)
+        Double2 sum(0.0);
+        double laneSum = 0.0;
+        for (size_t n = 0; n < pairs; ++n)
         {
-            for (const auto& stage : sample.stages)
+            const auto& left = arguments.calls[2 * n];
+            const auto& right = arguments.calls[2 * n + 1];
+            for (size_t s = 0; s < left.stages.size(); ++s)
             {
-                sum += wdflib::omega::omega4(stage.omega);
-                if (stage.conducting)
-                    sum += amp_dsp::wdf::tanhViaExp(stage.curve);
-                else
-                    sum += std::pow(1.0 + std::pow(stage.curve, Curve::cutoffKnee), Curve::inverseCutoffKnee);
+                sum += wdflib::omega::omega4(Double2(left.stages[s].omega, right.stages[s].omega));
+                laneSum += curve(left.stages[s]) + curve(right.stages[s]);
             }
-            sum += wdflib::omega::omega4(sample.pairForward) - wdflib::omega::omega4(sample.pairReverse);
-            sum += amp_dsp::wdf::tanhViaExp(sample.outputTanh);
+            sum += wdflib::omega::omega4(Double2(left.pairForward, right.pairForward)) -
+                   wdflib::omega::omega4(Double2(left.pairReverse, right.pairReverse));
+            laneSum += amp_dsp::wdf::tanhViaExp(left.outputTanh) + amp_dsp::wdf::tanhViaExp(right.outputTanh);
         }
         benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(laneSum);
     }
-    state.SetItemsProcessed(state.iterations() * (int64_t)arguments.calls.size() / 2);
+    state.SetItemsProcessed(state.iterations() * (int64_t)pairs);
 }
 } // namespace
 
