@@ -16,10 +16,7 @@ namespace
 // The engine runs every stage at full headroom.
 constexpr double headroomScale = 1.0;
 
-template <typename T> T finiteOrZero(T x) noexcept
-{
-    return wdflib::select(wdflib::isFinite(x), x, T(0.0));
-}
+using wdflib::finiteOrZero;
 
 // The Monolith voicing, for a Channel and a ChannelPair alike: every circuit starts from its
 // construction defaults and then takes its record.

@@ -236,22 +236,55 @@ inline Double2::Mask isFinite(Double2 x) noexcept
 #endif
 }
 
-/** std::max's rule per lane: (a < b) ? b : a. */
+/** Per lane: x where the mask is set, otherwise +0. */
+inline Double2 zeroUnless(Double2::Mask m, Double2 x) noexcept
+{
+#if WDFLIB_DOUBLE2_SSE2
+    return Double2(_mm_and_pd(m.bits, x.lanes()));
+#else
+    return select(m, x, Double2(0.0));
+#endif
+}
+
+/** x where it is finite, otherwise +0, per lane. */
+inline Double2 finiteOrZero(Double2 x) noexcept
+{
+    return zeroUnless(isFinite(x), x);
+}
+
+/** std::max's rule per lane: (a < b) ? b : a, so a NaN in a or b gives a, and max(-0, +0) is -0. */
 inline Double2 max(Double2 a, Double2 b) noexcept
 {
+#if WDFLIB_DOUBLE2_SSE2
+    // maxpd (x, y) is x > y ? x : y, which with x = b and y = a is exactly the rule above.
+    return Double2(_mm_max_pd(b.lanes(), a.lanes()));
+#else
     return select(a < b, b, a);
+#endif
 }
 
 /** std::min's rule per lane: (b < a) ? b : a. */
 inline Double2 min(Double2 a, Double2 b) noexcept
 {
+#if WDFLIB_DOUBLE2_SSE2
+    // minpd (x, y) is x < y ? x : y, which with x = b and y = a is exactly the rule above.
+    return Double2(_mm_min_pd(b.lanes(), a.lanes()));
+#else
     return select(b < a, b, a);
+#endif
 }
 
-/** std::clamp's rule per lane: v < lo ? lo : (hi < v ? hi : v), so a NaN passes through. */
+/** std::clamp's rule per lane for lo <= hi: v < lo ? lo : (hi < v ? hi : v), so a NaN passes through. */
 inline Double2 clamp(Double2 v, Double2 lo, Double2 hi) noexcept
 {
+#if WDFLIB_DOUBLE2_SSE2
+    // inner = hi < v ? hi : v; then, as lo <= hi, v < lo exactly when inner < lo, and
+    // maxpd (lo, inner) = lo > inner ? lo : inner, signed zeros and NaN included.
+    const __m128d inner = _mm_min_pd(hi.lanes(), v.lanes());
+    return Double2(_mm_max_pd(lo.lanes(), inner));
+#else
     return select(v < lo, lo, select(hi < v, hi, v));
+#endif
 }
 
 /** std::log per lane. */
@@ -295,6 +328,16 @@ inline double min(double a, double b) noexcept
 inline double clamp(double v, double lo, double hi) noexcept
 {
     return (v < lo) ? lo : (hi < v) ? hi : v;
+}
+
+inline double zeroUnless(bool m, double x) noexcept
+{
+    return m ? x : 0.0;
+}
+
+inline double finiteOrZero(double x) noexcept
+{
+    return std::isfinite(x) ? x : 0.0;
 }
 
 /** fn applied to each lane of x: once for a double, once per lane for a Double2. */

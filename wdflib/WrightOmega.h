@@ -191,15 +191,15 @@ inline Double2 log_approx(Double2 x) noexcept
 
 inline Double2 exp_approx(Double2 x) noexcept
 {
-    const Double2 lowest(-126.0);
-    const Double2 highest(1023.0);
-    Double2 t = Double2(1.442695040888963) * x;
-    t = select(t > lowest, t, lowest);
-    t = select(t < highest, t, highest);
+    // maxpd (t, lowest) is t > lowest ? t : lowest and minpd (t, highest) is t < highest ? t : highest,
+    // the scalar form's two limits, a NaN landing on the lower one.
+    const Double2 scaled = Double2(1.442695040888963) * x;
+    const Double2 t(_mm_min_pd(_mm_max_pd(scaled.lanes(), _mm_set1_pd(-126.0)), _mm_set1_pd(1023.0)));
 
-    // t lies in [-126, 1023], so the truncation fits 32 bits and converts back exactly.
+    // t lies in [-126, 1023], so the truncation fits 32 bits and converts back exactly; a negative t
+    // steps one further down.
     const Double2 truncated(_mm_cvtepi32_pd(_mm_cvttpd_epi32(t.lanes())));
-    const Double2 whole = select(t < Double2(0.0), truncated - Double2(1.0), truncated);
+    const Double2 whole = truncated - zeroUnless(t < Double2(0.0), Double2(1.0));
     const Double2 fraction = t - whole;
 
     // whole + 1023 is an integer in [896, 2046]: add 2^52 to get it into the low bits, then shift it

@@ -265,7 +265,7 @@ template <typename T> T WdfPassiveToneStackT<T>::process(T x) noexcept
     if (matrixDirty)
         updateScatteringMatrix();
 
-    source.setVoltage(wdflib::select(wdflib::isFinite(x), x, T(0.0)));
+    source.setVoltage(wdflib::finiteOrZero(x));
 
     // The output node's voltage comes from the waves of this very sample, before they scatter.
     T nodeVoltage(0.0);
@@ -277,7 +277,7 @@ template <typename T> T WdfPassiveToneStackT<T>::process(T x) noexcept
         });
     const T out = T(params.outputGain) * nodeVoltage;
 
-    return wdflib::select(wdflib::isFinite(out), out, T(0.0));
+    return wdflib::finiteOrZero(out);
 }
 
 template class WdfPassiveToneStackT<double>;

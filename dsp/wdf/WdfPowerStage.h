@@ -186,14 +186,6 @@ private:
 
 // The per-sample path is defined here so that the engine's loop inlines it.
 
-namespace powerStageDetail
-{
-template <typename T> inline T finiteOrZero(T x) noexcept
-{
-    return wdflib::select(wdflib::isFinite(x), x, T(0.0));
-}
-} // namespace powerStageDetail
-
 template <typename T> inline T WdfPowerStageT<T>::CouplingNetwork::process(T v) noexcept
 {
     source.setVoltage(v);
@@ -235,7 +227,7 @@ template <typename T> inline typename WdfPowerStageT<T>::GridDrive WdfPowerStage
     drive.sag = sagFactor(sagEnvelope, params.sagDepth);
     lastSagFactor = drive.sag;
 
-    const T w = feedbackInput(powerStageDetail::finiteOrZero(m), drive.mapping, drive.sag);
+    const T w = feedbackInput(wdflib::finiteOrZero(m), drive.mapping, drive.sag);
     const T magnitude = wdflib::abs(w);
     const T bent =
         w + T(params.asymmetry * powerStage::Loop::asymmetryScale) * w * magnitude / (magnitude + T(1.0));
@@ -252,7 +244,7 @@ template <typename T> inline T WdfPowerStageT<T>::finishSample(T y) noexcept
     feedbackState =
         wdflib::clamp(filtered, T(-powerStage::Loop::feedbackLimit), T(powerStage::Loop::feedbackLimit));
 
-    return powerStageDetail::finiteOrZero(dcHighPass.process(filtered) * T(params.outputLevel));
+    return wdflib::finiteOrZero(dcHighPass.process(filtered) * T(params.outputLevel));
 }
 
 template <typename T>

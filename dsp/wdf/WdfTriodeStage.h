@@ -190,7 +190,7 @@ WdfTriodeStageT<T>::curveFor(double headroomScale) noexcept
 template <typename T> inline T WdfTriodeStageT<T>::operatingSignal(T x) noexcept
 {
     const T limit(TriodeGridCircuit::sourceVoltageLimit);
-    const T input = wdflib::select(wdflib::isFinite(x), x, T(0.0));
+    const T input = wdflib::finiteOrZero(x);
     const T gridVoltage = grid.process(wdflib::clamp(T(params.inputScale) * input, -limit, limit));
 
     // The shelf path returns the negated high-passed grid voltage, so adding it lowers the grid
@@ -202,7 +202,7 @@ template <typename T> inline T WdfTriodeStageT<T>::operatingSignal(T x) noexcept
 template <typename T> inline T WdfTriodeStageT<T>::coupledOutput(T curveValue) noexcept
 {
     const T out = couplingHighPass.process(curveValue);
-    return wdflib::select(wdflib::isFinite(out), out, T(0.0));
+    return wdflib::finiteOrZero(out);
 }
 
 template <typename T> inline T WdfTriodeStageT<T>::process(T x, double headroomScale) noexcept
