@@ -68,6 +68,7 @@ template <typename T> void WdfPowerStageT<T>::reset() noexcept
 template <typename T> void WdfPowerStageT<T>::setParameters(const Params& newParams)
 {
     params = newParams;
+    hfDriveMapping = mapHfDrive(hfDrive, params.feedback);
     update();
 }
 

@@ -113,7 +113,12 @@ public:
     /** Position of the hf drive control, limited to [0, 1]. */
     void setHfDrive(double newHfDrive) noexcept
     {
-        hfDrive = std::isfinite(newHfDrive) ? std::clamp(newHfDrive, 0.0, 1.0) : 0.0;
+        const double position = std::isfinite(newHfDrive) ? std::clamp(newHfDrive, 0.0, 1.0) : 0.0;
+        if (position != hfDrive)
+        {
+            hfDrive = position;
+            hfDriveMapping = mapHfDrive(hfDrive, params.feedback);
+        }
     }
 
     /** One sample: m is the tone stack's output times the master factor. Always finite. */
@@ -168,6 +173,8 @@ private:
     Params params;
     double sampleRate = 48000.0;
     double hfDrive = 0.0;
+    // The mapping of hfDrive and the record's feedback, which every sample reads.
+    HfDriveMapping hfDriveMapping = mapHfDrive(0.0, Params{}.feedback);
 
     CouplingNetwork network;
     WdfRcLowPassT<T> lowPass;
@@ -223,7 +230,7 @@ template <typename T> inline T WdfPowerStageT<T>::process(T m) noexcept
 template <typename T> inline typename WdfPowerStageT<T>::GridDrive WdfPowerStageT<T>::driveGrid(T m) noexcept
 {
     GridDrive drive;
-    drive.mapping = mapHfDrive(hfDrive, params.feedback);
+    drive.mapping = hfDriveMapping;
     drive.sag = sagFactor(sagEnvelope, params.sagDepth);
     lastSagFactor = drive.sag;
 
