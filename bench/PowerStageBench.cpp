@@ -45,6 +45,26 @@ void powerStageProcess(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * benchSamples);
 }
 
+// The same on both lanes of a wdflib::Double2, as a stereo block runs it, the right channel a little
+// quieter. Items are samples per channel, so the figure reads beside powerStageProcess's.
+void powerStagePair(benchmark::State& state)
+{
+    amp_dsp::wdf::WdfPowerStagePair stage;
+    stage.setParameters(amp_dsp::wdf::monolithPowerVoicing);
+    stage.setHfDrive(0.5);
+    stage.prepare(benchRate);
+
+    const auto signal = drivenSignal((double)state.range(0) / 100.0);
+    for (auto _ : state)
+    {
+        wdflib::Double2 sum(0.0);
+        for (double m : signal)
+            sum += stage.process(wdflib::Double2(m, 0.8 * m));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * benchSamples);
+}
+
 // The transcendental calls the stage makes per sample, timed alone over the same kind of arguments:
 // the pair's two omega4 evaluations and the output stage's tanh (the sag level's log10 is taken only
 // when the level is read). The stage cannot run faster than this floor.
@@ -93,5 +113,6 @@ void transcendentalChain(benchmark::State& state)
 
 // Argument: input amplitude in hundredths (quiet 0.05, default master 0.5, driven 3).
 BENCHMARK(powerStageProcess)->Arg(5)->Arg(50)->Arg(300);
+BENCHMARK(powerStagePair)->Arg(50);
 BENCHMARK(transcendentalFloor);
 BENCHMARK(transcendentalChain);

@@ -67,7 +67,36 @@ void toneStackKnobRamp(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * blockSize);
 }
+// One two-lane stack for both channels of a stereo block, at rest and while the treble ramps: one
+// solve serves both lanes. Items are samples per channel, so the figures read beside the ones above.
+void toneStackPair(benchmark::State& state)
+{
+    const bool ramping = state.range(0) != 0;
+    amp_dsp::wdf::WdfPassiveToneStackPair stack;
+    stack.setParameters(amp_dsp::wdf::monolithToneStackVoicing);
+    stack.prepare(rate);
+    const auto input = guitarLikeInput();
+    double treble = 0.0;
+    constexpr double step = 1.0e-4;
+
+    for (auto _ : state)
+    {
+        wdflib::Double2 sum(0.0);
+        for (const double x : input)
+        {
+            if (ramping)
+            {
+                treble = treble + step > 1.0 ? 0.0 : treble + step;
+                stack.setTone(0.55, 0.6, treble);
+            }
+            sum += stack.process(wdflib::Double2(x, 0.8 * x));
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * blockSize);
+}
 } // namespace
 
 BENCHMARK(toneStackSteady);
 BENCHMARK(toneStackKnobRamp);
+BENCHMARK(toneStackPair)->Arg(0)->Arg(1)->ArgName("ramping");

@@ -1,3 +1,4 @@
+#include "dsp/wdf/KneeNorm.h"
 #include "dsp/wdf/PreampGainLaw.h"
 #include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/WdfRcHighPass.h"
@@ -101,38 +102,63 @@ void triodeStage(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (int64_t)input.size());
 }
 
-// The three stages with their interstage gains on a stereo pair, interleaved per sample the way the
-// engine runs them; items are samples per channel pair.
+// One voiced stage on both lanes of a wdflib::Double2, as a stereo block runs it, the right channel
+// a little quieter than the left; items are samples per channel, so the figure reads beside
+// triodeStage's.
+void triodeStagePair(benchmark::State& state)
+{
+    const auto s = (size_t)state.range(0) - 1;
+    const auto& input = signals().inputs[s];
+
+    amp_dsp::wdf::WdfTriodeStagePair stage;
+    stage.setParameters(voicings[s]);
+    stage.prepare(rate);
+
+    for (auto _ : state)
+    {
+        wdflib::Double2 sum(0.0);
+        for (double x : input)
+            sum += stage.process(wdflib::Double2(x, 0.8 * x), 1.0);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * (int64_t)input.size());
+}
+
+// The three stages with their interstage gains on a stereo pair, each stage over a chunk of 32
+// samples the way the engine runs them; items are samples per channel pair.
 void preampStereo(benchmark::State& state)
 {
     const auto& input = signals().inputs[0];
     const auto gains = amp_dsp::wdf::preampInterstageGains(defaultGain, amp_dsp::wdf::preampTaperSpan());
 
-    std::array<std::array<WdfTriodeStage, 3>, 2> channels;
-    for (auto& channel : channels)
-        for (size_t s = 0; s < 3; ++s)
-        {
-            channel[s].setParameters(voicings[s]);
-            channel[s].prepare(rate);
-        }
+    std::array<amp_dsp::wdf::WdfTriodeStagePair, 3> stages;
+    for (size_t s = 0; s < 3; ++s)
+    {
+        stages[s].setParameters(voicings[s]);
+        stages[s].prepare(rate);
+    }
 
+    constexpr size_t chunkSize = 32;
+    std::array<wdflib::Double2, chunkSize> chunk;
     for (auto _ : state)
     {
-        double sum = 0.0;
-        for (double x : input)
-            for (auto& channel : channels)
-            {
-                const double first = channel[0].process(x, 1.0) * gains.first;
-                const double second = channel[1].process(first, 1.0) * gains.second;
-                sum += channel[2].process(second, 1.0);
-            }
+        wdflib::Double2 sum(0.0);
+        for (size_t start = 0; start + chunkSize <= input.size(); start += chunkSize)
+        {
+            for (size_t n = 0; n < chunkSize; ++n)
+                chunk[n] = stages[0].process(wdflib::Double2(input[start + n], 0.8 * input[start + n]), 1.0);
+            for (auto& x : chunk)
+                x = stages[1].process(x * wdflib::Double2(gains.first), 1.0);
+            for (auto& x : chunk)
+                sum += stages[2].process(x * wdflib::Double2(gains.second), 1.0);
+        }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * (int64_t)input.size());
 }
 
 // The floor under a stage: the same transcendental calls on the same arguments, timed alone (the
-// diode's omega, and the curve's tanh or its two powers; the rest correction is made once per record).
+// diode's omega, and the curve's tanh or its knee; the rest correction is made once per record).
 void triodeTranscendentalFloor(benchmark::State& state)
 {
     const auto s = (size_t)state.range(0) - 1;
@@ -150,9 +176,7 @@ void triodeTranscendentalFloor(benchmark::State& state)
             if (u >= 0.0)
                 sum += amp_dsp::wdf::tanhViaExp(curve.drive * u / curve.positiveSwing);
             else
-                sum +=
-                    std::pow(1.0 + std::pow(curve.cutoffDrive * -u / curve.negativeSwing, Curve::cutoffKnee),
-                             Curve::inverseCutoffKnee);
+                sum += amp_dsp::wdf::kneeNorm(curve.cutoffDrive * -u / curve.negativeSwing);
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -161,5 +185,6 @@ void triodeTranscendentalFloor(benchmark::State& state)
 } // namespace
 
 BENCHMARK(triodeStage)->DenseRange(1, 3)->ArgName("stage");
+BENCHMARK(triodeStagePair)->DenseRange(1, 3)->ArgName("stage");
 BENCHMARK(preampStereo);
 BENCHMARK(triodeTranscendentalFloor)->DenseRange(1, 3)->ArgName("stage");
