@@ -235,7 +235,12 @@ inline Double2 omega3(Double2 x) noexcept
 inline Double2 omega4(Double2 x) noexcept
 {
     // Below the knee omega3 is 0 and the step reduces exactly to exp_approx(x): 0 - (0 - e) / 1 = e
-    // bit for bit, so one path serves both lanes whichever side of the knee each is on.
+    // bit for bit, so one path serves both lanes whichever side of the knee each is on. A resting grid
+    // and the reverse-biased string of a diode pair keep both lanes below the knee, where the step is
+    // left out as in the scalar form.
+    if (allLanes(x < Double2(detail::omega3LowerKnee<double>)))
+        return exp_approx(x);
+
     const Double2 y = omega3(x);
     return y - (y - exp_approx(x - y)) / (y + Double2(1.0));
 }
