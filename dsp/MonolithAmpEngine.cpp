@@ -136,7 +136,7 @@ void MonolithAmpEngine::ChannelPair::handBack(Channel& first, Channel& second) n
     second.power.setHfDrive(power.getHfDrive());
 }
 
-void MonolithAmpEngine::ChannelPair::processChunk(wdflib::Double2* samples, const SampleControls* controls,
+void MonolithAmpEngine::ChannelPair::processChunk(wdflib::Double2* samples, ChunkControls controls,
                                                   size_t count, Channel& first, Channel& second) noexcept
 {
     using wdflib::Double2;
@@ -254,16 +254,26 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
         for (size_t start = 0; start < numSamples; start += ChannelPair::maxChunk)
         {
             const size_t count = juce::jmin(ChannelPair::maxChunk, numSamples - start);
-            for (size_t n = 0; n < count; ++n)
+            ChannelPair::ChunkControls controls{chunkControls.data(), 1};
+            // A block's first sample applies its controls whatever came before: the channels may
+            // have seen different blocks (a mono block leaves channel 1 behind). Later chunks whose
+            // controls repeat share one copy.
+            if (start > 0 && controlsRepeat())
             {
-                chunkControls[n] = nextControls(preampTaperSpan, masterLawSpan);
-                // A block's first sample applies its controls whatever came before: the channels
-                // may have seen different blocks (a mono block leaves channel 1 behind).
-                if (start + n == 0)
-                    chunkControls[n].repeatsPrevious = false;
-                chunk[n] = wdflib::Double2((double)samples[0][start + n], (double)samples[1][start + n]);
+                chunkControls[0] = nextControls(preampTaperSpan, masterLawSpan);
+                controls.stride = 0;
             }
-            channelPair.processChunk(chunk.data(), chunkControls.data(), count, channels[0], channels[1]);
+            else
+            {
+                for (size_t n = 0; n < count; ++n)
+                    chunkControls[n] = nextControls(preampTaperSpan, masterLawSpan);
+                if (start == 0)
+                    chunkControls[0].repeatsPrevious = false;
+            }
+
+            for (size_t n = 0; n < count; ++n)
+                chunk[n] = wdflib::Double2((double)samples[0][start + n], (double)samples[1][start + n]);
+            channelPair.processChunk(chunk.data(), controls, count, channels[0], channels[1]);
             for (size_t n = 0; n < count; ++n)
             {
                 samples[0][start + n] = (float)chunk[n].lane0();
@@ -289,9 +299,7 @@ MonolithAmpEngine::SampleControls MonolithAmpEngine::nextControls(double preampT
                                                                   double masterLawSpan) noexcept
 {
     // While every smoother rests, advancing them changes nothing and the controls repeat.
-    const bool resting = std::none_of(smoothers.begin(), smoothers.end(),
-                                      [](const auto& smoother) { return smoother.isSmoothing(); });
-    if (resting && lastControlsCurrent)
+    if (controlsRepeat())
     {
         SampleControls repeated = lastControls;
         repeated.repeatsPrevious = true;
@@ -328,6 +336,12 @@ MonolithAmpEngine::SampleControls MonolithAmpEngine::nextControls(double preampT
     lastControls = controls;
     lastControlsCurrent = true;
     return controls;
+}
+
+bool MonolithAmpEngine::controlsRepeat() const noexcept
+{
+    return lastControlsCurrent && std::none_of(smoothers.begin(), smoothers.end(),
+                                               [](const auto& smoother) { return smoother.isSmoothing(); });
 }
 
 float MonolithAmpEngine::getSagLevel() const

@@ -112,13 +112,22 @@ public:
         /** The most samples processChunk() takes at once. */
         static constexpr size_t maxChunk = 32;
 
+        /** The controls of a chunk's samples: one per sample, or one for all (stride 0) while they
+            repeat. */
+        struct ChunkControls
+        {
+            const SampleControls* values = nullptr;
+            size_t stride = 1;
+            const SampleControls& operator[](size_t n) const noexcept { return values[n * stride]; }
+        };
+
         /** count (at most maxChunk) samples of first (lane 0) and second (lane 1) in place, sample n
             with controls[n]; the tone stacks are first's and second's. Each stage runs over the whole
             chunk before the next one starts: every stage still sees its samples in order, but the
             processor can overlap one sample's curve with the next sample's grid network instead of
             waiting for the whole chain of stages. */
-        void processChunk(wdflib::Double2* samples, const SampleControls* controls, size_t count,
-                          Channel& first, Channel& second) noexcept;
+        void processChunk(wdflib::Double2* samples, ChunkControls controls, size_t count, Channel& first,
+                          Channel& second) noexcept;
     };
 
     const Channel& getChannel(int index) const noexcept { return channels[(size_t)index]; }
@@ -127,6 +136,8 @@ private:
     // The smoother's target for a stored value: the bypass switch glides between 0 and 1 only.
     static float smootherTarget(int index, float value) noexcept;
     SampleControls nextControls(double preampTaperSpan, double masterLawSpan) noexcept;
+    // Whether nextControls() would repeat the last controls: every smoother rests and nothing changed.
+    bool controlsRepeat() const noexcept;
 
     // The knob laws are pure functions of their smoothed inputs, so while a smoother rests the last
     // result is reused instead of evaluating its power of ten again. NaN inputs force the first
