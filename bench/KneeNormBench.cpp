@@ -1,4 +1,5 @@
 #include "dsp/wdf/KneeNorm.h"
+#include "wdflib/Double2.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,32 @@ const std::vector<double>& arguments()
     return values;
 }
 
+// The same arguments two by two, as the two lanes a stereo block's stages give the knee together.
+const std::vector<wdflib::Double2>& laneArguments()
+{
+    static const std::vector<wdflib::Double2> values = []
+    {
+        const auto& zs = arguments();
+        std::vector<wdflib::Double2> v;
+        for (size_t n = 0; n + 1 < zs.size(); n += 2)
+            v.push_back(wdflib::Double2(zs[n], zs[n + 1]));
+        return v;
+    }();
+    return values;
+}
+
+// Two lanes through the two-lane form.
+wdflib::Double2 kneeNormOfLanes(wdflib::Double2 z) noexcept
+{
+    return amp_dsp::wdf::kneeNorm(z);
+}
+
+// Two lanes through the scalar form, one call per lane.
+wdflib::Double2 kneeNormLaneByLane(wdflib::Double2 z) noexcept
+{
+    return wdflib::mapLanes(z, [](double lane) { return amp_dsp::wdf::kneeNorm(lane); });
+}
+
 // Independent calls: the processor can overlap them. Items are calls.
 template <double (*knee)(double)> void kneeNormThroughput(benchmark::State& state)
 {
@@ -72,6 +99,33 @@ template <double (*knee)(double)> void kneeNormLatency(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * (int64_t)zs.size());
 }
+
+// The two-lane forms of the above. Items are lanes, so that the figures compare with the scalar ones.
+template <wdflib::Double2 (*knee)(wdflib::Double2)> void twoLaneThroughput(benchmark::State& state)
+{
+    const auto& zs = laneArguments();
+    for (auto _ : state)
+    {
+        wdflib::Double2 sum(0.0);
+        for (wdflib::Double2 z : zs)
+            sum += knee(z);
+        benchmark::DoNotOptimize(sum.lane0() + sum.lane1());
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * (int64_t)zs.size());
+}
+
+template <wdflib::Double2 (*knee)(wdflib::Double2)> void twoLaneLatency(benchmark::State& state)
+{
+    const auto& zs = laneArguments();
+    for (auto _ : state)
+    {
+        wdflib::Double2 previous(0.0);
+        for (wdflib::Double2 z : zs)
+            previous = knee(z + wdflib::Double2(0.0) * previous);
+        benchmark::DoNotOptimize(previous.lane0() + previous.lane1());
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * (int64_t)zs.size());
+}
 } // namespace
 
 BENCHMARK_TEMPLATE(kneeNormThroughput, kneeNormByPowers)->Name("kneeNormThroughput/powers");
@@ -80,3 +134,7 @@ BENCHMARK_TEMPLATE(kneeNormThroughput, amp_dsp::wdf::kneeNorm)->Name("kneeNormTh
 BENCHMARK_TEMPLATE(kneeNormLatency, kneeNormByPowers)->Name("kneeNormLatency/powers");
 BENCHMARK_TEMPLATE(kneeNormLatency, kneeNormByLog1p)->Name("kneeNormLatency/log1p");
 BENCHMARK_TEMPLATE(kneeNormLatency, amp_dsp::wdf::kneeNorm)->Name("kneeNormLatency/kneeNorm");
+BENCHMARK_TEMPLATE(twoLaneThroughput, kneeNormOfLanes)->Name("kneeNormThroughput/twoLanes");
+BENCHMARK_TEMPLATE(twoLaneThroughput, kneeNormLaneByLane)->Name("kneeNormThroughput/laneByLane");
+BENCHMARK_TEMPLATE(twoLaneLatency, kneeNormOfLanes)->Name("kneeNormLatency/twoLanes");
+BENCHMARK_TEMPLATE(twoLaneLatency, kneeNormLaneByLane)->Name("kneeNormLatency/laneByLane");

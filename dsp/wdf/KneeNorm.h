@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/wdf/TriodeVoicings.h"
+#include "wdflib/Double2.h"
 
 #include <array>
 #include <cmath>
@@ -45,6 +46,11 @@ namespace amp_dsp::wdf
     No branch depends on the data but the guard for NaN and negative z. */
 inline double kneeNorm(double z) noexcept;
 
+/** kneeNorm of each lane: lane k is bit for bit kneeNorm (lane k) for every argument, special values
+    included. Both lanes run the same operations at once; the table reads are one load per lane, and
+    the guard becomes a selection that is skipped while both lanes are in the domain. */
+inline wdflib::Double2 kneeNorm(wdflib::Double2 z) noexcept;
+
 namespace kneeNormDetail
 {
 /** A value to about 106 bits: the nearest double and the nearest double to the rest. */
@@ -52,14 +58,6 @@ struct SplitDouble
 {
     double high = 1.0;
     double low = 0.0;
-};
-
-/** z = 2^exponent mantissa, mantissa in [1, 2), and the cell of [1, 2) the mantissa falls in. */
-struct Decomposition
-{
-    int exponent = 0;
-    double mantissa = 1.0;
-    int cell = 0;
 };
 
 inline constexpr int cellsPerOctave = 32;    // cells of [1, 2), each 1/32 wide, by the top mantissa bits
@@ -284,94 +282,279 @@ constexpr double ln2 = 0.6931471805599453;
 inline constexpr double stretchPerOctave =
     productExcess(TriodeCurveConstants::cutoffKnee, TriodeCurveConstants::inverseCutoffKnee, 1.0) * ln2;
 
-/** y (b[0] + b[1] y + ... ), Estrin's scheme to cut the chain of dependent operations. */
-inline double seriesTail(const std::array<double, baseTerms>& b, double y) noexcept
+// The fields of a double's bits.
+inline constexpr std::uint64_t magnitudeMask = 0x7fffffffffffffffull;
+inline constexpr std::uint64_t fractionMask = 0x000fffffffffffffull;
+inline constexpr std::uint64_t exponentOfOne = 0x3ff0000000000000ull;
+inline constexpr int fractionBits = 52;
+inline constexpr int exponentBias = 1023;
+inline constexpr int cellBits = 5; // the top fraction bits that number the 32 cells
+
+/** A series' coefficients: b[k] gives the k-th as a double, or for two lanes each lane's own. */
+template <typename T> struct SeriesCoefficients;
+
+template <> struct SeriesCoefficients<double>
 {
-    const double y2 = y * y;
-    const double y4 = y2 * y2;
-    const double y8 = y4 * y4;
-    const double low = (b[0] + b[1] * y) + y2 * (b[2] + b[3] * y);
-    const double middle = (b[4] + b[5] * y) + y2 * (b[6] + b[7] * y);
-    const double high = b[8] + b[9] * y;
+    const double* values = baseCoefficients[0].data();
+
+    double operator[](size_t k) const noexcept { return values[k]; }
+};
+
+/** y (b[0] + b[1] y + ... + b[9] y^9), Estrin's scheme to cut the chain of dependent operations. */
+template <typename T> inline T baseSeriesTail(const SeriesCoefficients<T>& b, T y) noexcept
+{
+    const T y2 = y * y;
+    const T y4 = y2 * y2;
+    const T y8 = y4 * y4;
+    const T low = (b[0] + b[1] * y) + y2 * (b[2] + b[3] * y);
+    const T middle = (b[4] + b[5] * y) + y2 * (b[6] + b[7] * y);
+    const T high = b[8] + b[9] * y;
     return y * ((low + y4 * middle) + y8 * high);
 }
 
-inline double seriesTail(const std::array<double, normTerms>& b, double y) noexcept
+/** y (b[0] + b[1] y + ... + b[7] y^7), the same scheme, with the same coefficients in both lanes. */
+template <typename T> inline T normSeriesTail(const std::array<double, normTerms>& b, T y) noexcept
 {
-    const double y2 = y * y;
-    const double y4 = y2 * y2;
-    const double low = (b[0] + b[1] * y) + y2 * (b[2] + b[3] * y);
-    const double high = (b[4] + b[5] * y) + y2 * (b[6] + b[7] * y);
+    const T y2 = y * y;
+    const T y4 = y2 * y2;
+    const T low = (T(b[0]) + T(b[1]) * y) + y2 * (T(b[2]) + T(b[3]) * y);
+    const T high = (T(b[4]) + T(b[5]) * y) + y2 * (T(b[6]) + T(b[7]) * y);
     return y * (low + y4 * high);
 }
 
-/** The fields of a non-negative double; -0 is taken as 0, zero and subnormals get exponent -1023. */
-inline Decomposition decompose(double z) noexcept
+/** What step 1 takes from z's bits and the tables: for one argument, or lane by lane for two. */
+template <typename T> struct CellLookup
 {
-    constexpr std::uint64_t magnitudeMask = 0x7fffffffffffffffull;
-    constexpr std::uint64_t fractionMask = 0x000fffffffffffffull;
-    constexpr std::uint64_t exponentOfOne = 0x3ff0000000000000ull;
-    constexpr int fractionBits = 52;
-    constexpr int cellBits = 5; // 32 cells
+    T exponent = T(0.0);          // z = 2^exponent mantissa; -1023 for zero and subnormals
+    T mantissa = T(1.0);          // in [1, 2)
+    T centre = T(1.0);            // of the cell the mantissa lies in
+    T inverseCentre = T(1.0);     // 1 / centre
+    T cellPower = T(1.0);         // 2^(-p f) centre^(p s) for z's octave and cell
+    T octaveScale = T(1.0);       // 2^(-11 d)
+    SeriesCoefficients<T> series; // of (1 + y)^(p s) for z's side of 1
+};
 
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &z, sizeof bits);
-    bits &= magnitudeMask;
-
-    Decomposition d;
-    d.exponent = (int)(bits >> fractionBits) - 1023;
-    const std::uint64_t mantissaBits = (bits & fractionMask) | exponentOfOne;
-    std::memcpy(&d.mantissa, &mantissaBits, sizeof d.mantissa);
-    d.cell = (int)((bits >> (fractionBits - cellBits)) & (cellsPerOctave - 1));
-    return d;
-}
+/** What step 2 takes from the tables for the node nearest w. */
+template <typename T> struct NodeLookup
+{
+    T node = T(0.0);        // k / 32
+    T inverseBase = T(1.0); // 1 / (1 + k / 32)
+    T powerHigh = T(1.0);   // (1 + k / 32)^q to 106 bits: the high double
+    T powerLow = T(0.0);    // and the rest
+};
 
 /** 2^n for n in [-1022, 0]. */
 inline double powerOfTwo(int n) noexcept
 {
-    const std::uint64_t bits = (std::uint64_t)(n + 1023) << 52;
+    const std::uint64_t bits = (std::uint64_t)(n + exponentBias) << fractionBits;
     double result = 0.0;
     std::memcpy(&result, &bits, sizeof result);
     return result;
 }
 
-/** w = z^p below 1 and z^-p from 1 on, in [0, 1] (step 1 above). */
-inline double kneeBase(const Decomposition& z) noexcept
+/** Step 1's look-ups for a non-negative z; -0 is taken as 0. */
+inline CellLookup<double> lookUpCell(double z) noexcept
 {
-    const int below = z.exponent < 0 ? 1 : 0;
-    const int octaves = z.exponent < 0 ? -z.exponent : z.exponent;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &z, sizeof bits);
+    bits &= magnitudeMask;
+
+    const int exponent = (int)(bits >> fractionBits) - exponentBias;
+    const int cell = (int)((bits >> (fractionBits - cellBits)) & (cellsPerOctave - 1));
+    const int below = exponent < 0 ? 1 : 0;
+    const int octaves = exponent < 0 ? -exponent : exponent;
     const int limited = octaves < largestOctave ? octaves : largestOctave;
     const int wholeFifths = limited / fifths;
     const int fifth = limited - fifths * wholeFifths;
 
-    const double cellPower = octaveCellPowers[(size_t)((below * fifths + fifth) * cellsPerOctave + z.cell)];
-    const double y = (z.mantissa - cellCentres[(size_t)z.cell]) * inverseCellCentres[(size_t)z.cell];
-    const double scaled = cellPower + cellPower * seriesTail(baseCoefficients[(size_t)below], y);
-    return powerOfTwo(-wholeFifthOctaves * wholeFifths) * scaled;
+    CellLookup<double> lookup;
+    lookup.exponent = exponent;
+    const std::uint64_t mantissaBits = (bits & fractionMask) | exponentOfOne;
+    std::memcpy(&lookup.mantissa, &mantissaBits, sizeof lookup.mantissa);
+    lookup.centre = cellCentres[(size_t)cell];
+    lookup.inverseCentre = inverseCellCentres[(size_t)cell];
+    lookup.cellPower = octaveCellPowers[(size_t)((below * fifths + fifth) * cellsPerOctave + cell)];
+    lookup.octaveScale = powerOfTwo(-wholeFifthOctaves * wholeFifths);
+    lookup.series.values = baseCoefficients[(size_t)below].data();
+    return lookup;
+}
+
+/** Step 2's look-ups for w in [0, 1]. */
+inline NodeLookup<double> lookUpNode(double w) noexcept
+{
+    const int node = (int)(w * nodesPerUnit + 0.5);
+    NodeLookup<double> lookup;
+    lookup.node = node * nodeSpacing;
+    lookup.inverseBase = inverseNodeBases[(size_t)node];
+    lookup.powerHigh = nodePowers[(size_t)node].high;
+    lookup.powerLow = nodePowers[(size_t)node].low;
+    return lookup;
+}
+
+#if WDFLIB_DOUBLE2_SSE2
+/** Coefficients for two lanes as aligned pairs, lane 0's first. */
+using LanePair = std::array<double, 2>;
+
+template <> struct SeriesCoefficients<wdflib::Double2>
+{
+    const LanePair* pairs = nullptr;
+
+    wdflib::Double2 operator[](size_t k) const noexcept
+    {
+        return wdflib::Double2(_mm_load_pd(pairs[k].data()));
+    }
+};
+
+/** baseCoefficients for two lanes: [sides][k] holds each lane's k-th coefficient, bit j of sides being
+    set when lane j lies below 1. */
+constexpr std::array<std::array<LanePair, baseTerms>, 4> makeBaseCoefficientPairs()
+{
+    std::array<std::array<LanePair, baseTerms>, 4> pairs{};
+    for (size_t sides = 0; sides < 4; ++sides)
+        for (size_t k = 0; k < baseTerms; ++k)
+        {
+            pairs[sides][k][0] = baseCoefficients[sides & 1][k];
+            pairs[sides][k][1] = baseCoefficients[sides >> 1][k];
+        }
+    return pairs;
+}
+alignas(16) inline constexpr std::array<std::array<LanePair, baseTerms>, 4> baseCoefficientPairs =
+    makeBaseCoefficientPairs();
+
+inline __m128i laneConstant(std::uint64_t value) noexcept
+{
+    return _mm_set1_epi64x((long long)value);
+}
+
+/** One double from each of two places, as the two lanes. */
+inline wdflib::Double2 loadLanes(const double* lane0, const double* lane1) noexcept
+{
+    return wdflib::Double2(_mm_loadh_pd(_mm_load_sd(lane0), lane1));
+}
+
+/** Step 1's look-ups for two lanes of any bits, each as lookUpCell (double) takes |z|. */
+inline CellLookup<wdflib::Double2> lookUpCell(wdflib::Double2 z) noexcept
+{
+    using wdflib::Double2;
+    const __m128i bits = _mm_and_si128(_mm_castpd_si128(z.lanes()), laneConstant(magnitudeMask));
+
+    // The integers of the octave live in the low 32 bits of each 64-bit lane, whose high bits stay 0,
+    // so 32-bit operations act on them lane by lane.
+    const __m128i exponent =
+        _mm_sub_epi32(_mm_srli_epi64(bits, fractionBits), laneConstant((std::uint64_t)exponentBias));
+    const __m128i below = _mm_cmplt_epi32(exponent, _mm_setzero_si128());
+    const __m128i octaves = _mm_sub_epi32(_mm_xor_si128(exponent, below), below);
+    const __m128i beyond = _mm_cmpgt_epi32(octaves, laneConstant(largestOctave));
+    const __m128i limited =
+        _mm_or_si128(_mm_and_si128(beyond, laneConstant(largestOctave)), _mm_andnot_si128(beyond, octaves));
+    // limited / 5 as (limited * ceil(2^18 / 5)) >> 18, which is exact for limited below 2^18.
+    constexpr int fifthShift = 18;
+    constexpr std::uint64_t fifthReciprocal = ((std::uint64_t{1} << fifthShift) + fifths - 1) / fifths;
+    const __m128i wholeFifths =
+        _mm_srli_epi64(_mm_mul_epu32(limited, laneConstant(fifthReciprocal)), fifthShift);
+    const __m128i fifth = _mm_sub_epi32(limited, _mm_mul_epu32(wholeFifths, laneConstant(fifths)));
+    const __m128i row = _mm_add_epi32(_mm_and_si128(below, laneConstant(fifths)), fifth);
+    const __m128i cell =
+        _mm_and_si128(_mm_srli_epi64(bits, fractionBits - cellBits), laneConstant(cellsPerOctave - 1));
+    const __m128i entry = _mm_add_epi32(_mm_slli_epi32(row, cellBits), cell);
+    const int entry0 = _mm_cvtsi128_si32(entry);
+    const int entry1 = _mm_cvtsi128_si32(_mm_srli_si128(entry, 8));
+    const int cell0 = entry0 & (cellsPerOctave - 1);
+    const int cell1 = entry1 & (cellsPerOctave - 1);
+
+    const __m128i mantissaBits =
+        _mm_or_si128(_mm_and_si128(bits, laneConstant(fractionMask)), laneConstant(exponentOfOne));
+    // The cell's centre, 1 + (cell + 1/2) / 32, is the mantissa with the bits below the cell's number
+    // replaced by a half cell: the value cellCentres holds, without a load.
+    constexpr std::uint64_t belowCell = (std::uint64_t{1} << (fractionBits - cellBits)) - 1;
+    constexpr std::uint64_t halfCell = std::uint64_t{1} << (fractionBits - cellBits - 1);
+    const __m128i centreBits =
+        _mm_or_si128(_mm_andnot_si128(laneConstant(belowCell), mantissaBits), laneConstant(halfCell));
+    const __m128i scaleExponent = _mm_sub_epi32(laneConstant((std::uint64_t)exponentBias),
+                                                _mm_mul_epu32(wholeFifths, laneConstant(wholeFifthOctaves)));
+    const int sides = _mm_movemask_pd(_mm_castsi128_pd(_mm_shuffle_epi32(below, _MM_SHUFFLE(2, 2, 0, 0))));
+
+    CellLookup<Double2> lookup;
+    lookup.exponent = Double2(_mm_cvtepi32_pd(_mm_shuffle_epi32(exponent, _MM_SHUFFLE(3, 1, 2, 0))));
+    lookup.mantissa = Double2(_mm_castsi128_pd(mantissaBits));
+    lookup.centre = Double2(_mm_castsi128_pd(centreBits));
+    lookup.inverseCentre = loadLanes(&inverseCellCentres[(size_t)cell0], &inverseCellCentres[(size_t)cell1]);
+    lookup.cellPower = loadLanes(&octaveCellPowers[(size_t)entry0], &octaveCellPowers[(size_t)entry1]);
+    lookup.octaveScale = Double2(_mm_castsi128_pd(_mm_slli_epi64(scaleExponent, fractionBits)));
+    lookup.series.pairs = baseCoefficientPairs[(size_t)sides].data();
+    return lookup;
+}
+
+/** Step 2's look-ups for two lanes of w. Whatever bits z held, step 1 leaves w in [0, 1], so the
+    truncation fits and the node lies in the tables. */
+inline NodeLookup<wdflib::Double2> lookUpNode(wdflib::Double2 w) noexcept
+{
+    using wdflib::Double2;
+    const __m128i node = _mm_cvttpd_epi32((w * Double2((double)nodesPerUnit) + Double2(0.5)).lanes());
+    const int node0 = _mm_cvtsi128_si32(node);
+    const int node1 = _mm_cvtsi128_si32(_mm_srli_si128(node, 4));
+
+    NodeLookup<Double2> lookup;
+    lookup.node = Double2(_mm_cvtepi32_pd(node)) * Double2(nodeSpacing);
+    lookup.inverseBase = loadLanes(&inverseNodeBases[(size_t)node0], &inverseNodeBases[(size_t)node1]);
+    lookup.powerHigh = loadLanes(&nodePowers[(size_t)node0].high, &nodePowers[(size_t)node1].high);
+    lookup.powerLow = loadLanes(&nodePowers[(size_t)node0].low, &nodePowers[(size_t)node1].low);
+    return lookup;
+}
+#endif
+
+// The arithmetic of both steps, the same operations in the same order for one argument and for each
+// of two lanes.
+
+/** w = z^p below 1 and z^-p from 1 on, in [0, 1] (step 1 above). */
+template <typename T> inline T kneeBase(const CellLookup<T>& cell) noexcept
+{
+    const T y = (cell.mantissa - cell.centre) * cell.inverseCentre;
+    const T scaled = cell.cellPower + cell.cellPower * baseSeriesTail(cell.series, y);
+    return cell.octaveScale * scaled;
 }
 
 /** (1 + w)^q (1 + stretch) for w in [0, 1] and a small stretch (step 2 above). */
-inline double normOfBase(double w, double stretch) noexcept
+template <typename T> inline T normOfBase(T w, T stretch) noexcept
 {
-    const int node = (int)(w * nodesPerUnit + 0.5);
-    const SplitDouble& nodePower = nodePowers[(size_t)node];
-    const double y = (w - node * nodeSpacing) * inverseNodeBases[(size_t)node];
-    const double tail = seriesTail(normCoefficients, y) + stretch;
-    return nodePower.high + (nodePower.low + nodePower.high * tail);
+    const NodeLookup<T> node = lookUpNode(w);
+    const T y = (w - node.node) * node.inverseBase;
+    const T tail = normSeriesTail(normCoefficients, y) + stretch;
+    return node.powerHigh + (node.powerLow + node.powerHigh * tail);
+}
+
+/** The norm for z >= 0. Two lanes of any other bits give some value, which the caller replaces. */
+template <typename T> inline T normOf(T z) noexcept
+{
+    const CellLookup<T> cell = lookUpCell(z);
+    // log2 z to within 0.09 serves the stretch, which is below 4e-14 even at the largest z.
+    const T octaves = cell.exponent + (cell.mantissa - T(1.0));
+    const T stretch = T(stretchPerOctave) * wdflib::select(octaves > T(0.0), octaves, T(0.0));
+    return wdflib::select(z < T(1.0), T(1.0), z) * normOfBase(kneeBase(cell), stretch);
 }
 } // namespace kneeNormDetail
 
 inline double kneeNorm(double z) noexcept
 {
-    using namespace kneeNormDetail;
     if (!(z >= 0.0))
         return z < 0.0 ? std::numeric_limits<double>::quiet_NaN() : z;
+    return kneeNormDetail::normOf(z);
+}
 
-    const Decomposition parts = decompose(z);
-    // log2 z to within 0.09 serves the stretch, which is below 4e-14 even at the largest z.
-    const double octaves = parts.exponent + (parts.mantissa - 1.0);
-    const double stretch = stretchPerOctave * (octaves > 0.0 ? octaves : 0.0);
-    return (z < 1.0 ? 1.0 : z) * normOfBase(kneeBase(parts), stretch);
+inline wdflib::Double2 kneeNorm(wdflib::Double2 z) noexcept
+{
+    using wdflib::Double2;
+#if WDFLIB_DOUBLE2_SSE2
+    const Double2 norm = kneeNormDetail::normOf(z);
+    const Double2::Mask inDomain = z >= Double2(0.0);
+    if (wdflib::allLanes(inDomain))
+        return norm;
+    const Double2 outside =
+        wdflib::select(z < Double2(0.0), Double2(std::numeric_limits<double>::quiet_NaN()), z);
+    return wdflib::select(inDomain, norm, outside);
+#else
+    return Double2(kneeNorm(z.lane0()), kneeNorm(z.lane1()));
+#endif
 }
 
 } // namespace amp_dsp::wdf

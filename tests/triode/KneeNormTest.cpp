@@ -1,5 +1,8 @@
-#include "dsp/wdf/KneeNorm.h"
+#include "RealtimeGuard.h"
+
 #include "dsp/MonolithAmpEngine.h"
+#include "dsp/wdf/KneeNorm.h"
+#include "wdflib/Double2.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -16,6 +21,7 @@ namespace
 using amp_dsp::MonolithAmpEngine;
 using amp_dsp::wdf::kneeNorm;
 using Curve = amp_dsp::wdf::TriodeCurveConstants;
+using wdflib::Double2;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
@@ -92,57 +98,101 @@ void expectWithinBounds(const ErrorSurvey& survey)
     EXPECT_LE(survey.worstAgainstExact, 2.0) << "at z = " << survey.argumentOfWorstAgainstExact;
 }
 
-TEST(KneeNorm, StaysCloseToThePowersAndTheExactValueOverDenseSweeps)
+ErrorSurvey surveyOf(const std::vector<double>& arguments)
 {
-    constexpr int points = 100000;
+    ErrorSurvey survey;
+    for (double z : arguments)
+        survey.add(z);
+    return survey;
+}
 
-    ErrorSurvey logarithmic; // 1e-300 to 1e6: both sides of 1, the tiny and the large
-    for (int n = 0; n < points; ++n)
-        logarithmic.add(std::pow(10.0, -300.0 + 306.0 * n / (points - 1)));
-    SCOPED_TRACE("logarithmic sweep");
-    expectWithinBounds(logarithmic);
+constexpr int sweepPoints = 100000;
 
-    ErrorSurvey linear; // 0 to 64: the range the engine uses, evenly
-    for (int n = 0; n <= points; ++n)
-        linear.add(64.0 * n / points);
-    SCOPED_TRACE("linear sweep");
-    expectWithinBounds(linear);
+// 1e-300 to 1e6: both sides of 1, the tiny and the large.
+std::vector<double> logarithmicSweep()
+{
+    std::vector<double> zs;
+    for (int n = 0; n < sweepPoints; ++n)
+        zs.push_back(std::pow(10.0, -300.0 + 306.0 * n / (sweepPoints - 1)));
+    return zs;
+}
 
-    ErrorSurvey nearOne; // the knee itself
-    for (int n = 0; n < points; ++n)
-        nearOne.add(std::pow(10.0, -1.0 + 2.0 * n / (points - 1)));
-    SCOPED_TRACE("sweep around 1");
-    expectWithinBounds(nearOne);
+// 0 to 64: the range the engine uses, evenly.
+std::vector<double> linearSweep()
+{
+    std::vector<double> zs;
+    for (int n = 0; n <= sweepPoints; ++n)
+        zs.push_back(64.0 * n / sweepPoints);
+    return zs;
+}
+
+// 0.1 to 10: the knee itself.
+std::vector<double> sweepAroundOne()
+{
+    std::vector<double> zs;
+    for (int n = 0; n < sweepPoints; ++n)
+        zs.push_back(std::pow(10.0, -1.0 + 2.0 * n / (sweepPoints - 1)));
+    return zs;
+}
+
+void addWithNeighbours(std::vector<double>& zs, double z)
+{
+    zs.push_back(std::nextafter(z, 0.0));
+    zs.push_back(z);
+    zs.push_back(std::nextafter(z, infinity));
 }
 
 // The arguments on either side of each edge of the function's tables: powers of two and the 32 cells
-// of every octave out to beyond the largest it distinguishes, and the z whose z^2.2 or z^-2.2 falls
-// between two of the 32 nodes of [0, 1].
-TEST(KneeNorm, StaysCloseToThePowersAtTheEdgesOfItsTables)
+// of every octave out to beyond the largest it distinguishes...
+std::vector<double> cellEdges()
 {
-    const auto addWithNeighbours = [](ErrorSurvey& survey, double z)
-    {
-        survey.add(std::nextafter(z, 0.0));
-        survey.add(z);
-        survey.add(std::nextafter(z, infinity));
-    };
-
-    ErrorSurvey cells;
+    std::vector<double> zs;
     for (int octave = -430; octave <= 430; ++octave)
         for (int cell = 0; cell < 32; ++cell)
-            addWithNeighbours(cells, std::ldexp(1.0 + cell / 32.0, octave));
-    SCOPED_TRACE("octaves and cells");
-    expectWithinBounds(cells);
+            addWithNeighbours(zs, std::ldexp(1.0 + cell / 32.0, octave));
+    return zs;
+}
 
-    ErrorSurvey nodes;
+// ... and the z whose z^2.2 or z^-2.2 falls between two of the 32 nodes of [0, 1].
+std::vector<double> nodeMidpoints()
+{
+    std::vector<double> zs;
     for (int node = 0; node < 32; ++node)
     {
         const double midpoint = (node + 0.5) / 32.0;
-        addWithNeighbours(nodes, std::pow(midpoint, 1.0 / Curve::cutoffKnee));
-        addWithNeighbours(nodes, std::pow(midpoint, -1.0 / Curve::cutoffKnee));
+        addWithNeighbours(zs, std::pow(midpoint, 1.0 / Curve::cutoffKnee));
+        addWithNeighbours(zs, std::pow(midpoint, -1.0 / Curve::cutoffKnee));
     }
-    SCOPED_TRACE("node midpoints");
-    expectWithinBounds(nodes);
+    return zs;
+}
+
+struct Sweep
+{
+    const char* name;
+    std::vector<double> (*arguments)();
+};
+const std::vector<Sweep> denseSweeps = {{"logarithmic sweep", logarithmicSweep},
+                                        {"linear sweep", linearSweep},
+                                        {"sweep around 1", sweepAroundOne}};
+const std::vector<Sweep> tableEdgeSweeps = {{"octaves and cells", cellEdges},
+                                            {"node midpoints", nodeMidpoints}};
+
+TEST(KneeNorm, StaysCloseToThePowersAndTheExactValueOverDenseSweeps)
+{
+    for (const auto& sweep : denseSweeps)
+    {
+        SCOPED_TRACE(sweep.name);
+        expectWithinBounds(surveyOf(sweep.arguments()));
+    }
+}
+
+TEST(KneeNorm, StaysCloseToThePowersAtTheEdgesOfItsTables)
+{
+    for (const auto& sweep : tableEdgeSweeps)
+    {
+        SCOPED_TRACE(sweep.name);
+        expectWithinBounds(surveyOf(sweep.arguments()));
+    }
 }
 
 TEST(KneeNorm, KeepsTheSpecialValuesOfThePowers)
@@ -282,5 +332,157 @@ TEST(KneeNorm, StaysCloseToThePowersOnEveryArgumentTheEngineGivesIt)
         EXPECT_GT(largest, 1.0);
         expectWithinBounds(survey);
     }
+}
+// The two-lane form against the scalar one, lane by lane and bit for bit.
+
+std::uint64_t bitsOf(double x)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+double fromBits(std::uint64_t bits)
+{
+    double x = 0.0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+std::string exactly(double x)
+{
+    std::ostringstream text;
+    text << std::hexfloat << x;
+    return text.str();
+}
+
+// Pairs of arguments through kneeNorm (Double2), each lane checked against kneeNorm (double) of its own
+// argument; the first pair that differs is kept for the report.
+struct LaneComparison
+{
+    int mismatches = 0;
+    double firstLane0 = 0.0;
+    double firstLane1 = 0.0;
+
+    void add(double lane0, double lane1)
+    {
+        const Double2 result = kneeNorm(Double2(lane0, lane1));
+        const bool same = bitsOf(result.lane0()) == bitsOf(kneeNorm(lane0)) &&
+                          bitsOf(result.lane1()) == bitsOf(kneeNorm(lane1));
+        if (!same && mismatches++ == 0)
+        {
+            firstLane0 = lane0;
+            firstLane1 = lane1;
+        }
+    }
+};
+
+void expectLanesMatch(const LaneComparison& comparison)
+{
+    EXPECT_EQ(comparison.mismatches, 0) << "first at lanes (" << exactly(comparison.firstLane0) << ", "
+                                        << exactly(comparison.firstLane1) << ")";
+}
+
+// Each argument beside three others: the next one (close, mostly on the same side of 1), the one half
+// the sweep away and the one at the mirrored place (far apart: in the logarithmic sweep 1e-300 beside
+// 1e6, so the lanes take different rows of the tables and different series).
+LaneComparison compareLanesOver(const std::vector<double>& zs)
+{
+    LaneComparison comparison;
+    const size_t count = zs.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        comparison.add(zs[i], zs[(i + 1) % count]);
+        comparison.add(zs[i], zs[(i + count / 2) % count]);
+        comparison.add(zs[i], zs[count - 1 - i]);
+    }
+    return comparison;
+}
+
+TEST(KneeNormTwoLanes, MatchesTheScalarFormBitForBitInEachLaneOverTheSweeps)
+{
+    for (const auto* sweeps : {&denseSweeps, &tableEdgeSweeps})
+        for (const auto& sweep : *sweeps)
+        {
+            SCOPED_TRACE(sweep.name);
+            expectLanesMatch(compareLanesOver(sweep.arguments()));
+        }
+}
+
+// Zeros, subnormals, the ends of the octaves the tables tell apart (2^+-64), where the powers overflow,
+// the largest doubles, infinities, negatives and NaNs of either sign, quiet and signalling, with payloads.
+std::vector<double> specialValues()
+{
+    using Limits = std::numeric_limits<double>;
+    return {0.0,
+            -0.0,
+            Limits::denorm_min(),
+            1.0e-310,
+            Limits::min(),
+            std::nextafter(1.0, 0.0),
+            1.0,
+            std::nextafter(1.0, 2.0),
+            std::ldexp(1.0, -64),
+            std::ldexp(1.0, -65),
+            std::ldexp(1.0, 64),
+            std::ldexp(1.0, 65),
+            1.0e141,
+            1.0e300,
+            Limits::max(),
+            infinity,
+            -infinity,
+            -1.0,
+            -1.0e-310,
+            -Limits::denorm_min(),
+            -Limits::max(),
+            Limits::quiet_NaN(),
+            -Limits::quiet_NaN(),
+            Limits::signaling_NaN(),
+            fromBits(0x7ff8000000000123ull),
+            fromBits(0xfff4000000000abcull)};
+}
+
+TEST(KneeNormTwoLanes, MatchesTheScalarFormBitForBitOnSpecialValues)
+{
+    const auto specials = specialValues();
+    {
+        SCOPED_TRACE("special values in both lanes");
+        LaneComparison comparison;
+        for (double lane0 : specials)
+            for (double lane1 : specials)
+                comparison.add(lane0, lane1);
+        expectLanesMatch(comparison);
+    }
+    {
+        // One lane outside the domain while the other is inside takes the guard's selection.
+        SCOPED_TRACE("special values beside ordinary arguments");
+        const auto ordinary = logarithmicSweep();
+        LaneComparison comparison;
+        for (double special : specials)
+            for (size_t i = 0; i < ordinary.size(); i += 97)
+            {
+                comparison.add(special, ordinary[i]);
+                comparison.add(ordinary[i], special);
+            }
+        expectLanesMatch(comparison);
+    }
+}
+
+// The triode stages call both forms per sample on the audio thread.
+TEST(KneeNormTwoLanes, NeitherFormAllocatesNorLocks)
+{
+    const auto zs = sweepAroundOne();
+    const auto specials = specialValues();
+    double sink = 0.0;
+    RealtimeGuard guard;
+    for (size_t i = 0; i + 1 < zs.size(); i += 2)
+    {
+        const Double2 both = kneeNorm(Double2(zs[i], specials[i % specials.size()]));
+        sink += kneeNorm(zs[i + 1]) + both.lane0();
+    }
+    EXPECT_EQ(guard.allocations(), 0);
+    EXPECT_EQ(guard.locks(), 0);
+    EXPECT_EQ(guard.waits(), 0);
+    EXPECT_TRUE(std::isfinite(sink));
 }
 } // namespace
