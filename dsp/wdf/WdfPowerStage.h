@@ -277,8 +277,7 @@ inline T WdfPowerStageT<T>::outputStage(T gridVoltage, const HfDriveMapping& map
     const T swing = sag * T(params.headroom);
     const T driven = T(powerStage::OutputStage::gridGain) * gridVoltage /
                      wdflib::max(swing, T(powerStage::OutputStage::smallestSwing));
-    return wdflib::mapLanes(driven, [](double lane) { return tanhViaExp(lane); }) * swing *
-           T(mapping.levelBoost);
+    return tanhViaExp(driven) * swing * T(mapping.levelBoost);
 }
 
 template <typename T> inline void WdfPowerStageT<T>::followSupply(T outputStageLevel) noexcept

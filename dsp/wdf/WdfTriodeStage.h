@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace amp_dsp::wdf
 {
@@ -79,16 +80,18 @@ public:
         static TransferCurve make(const Params& p, double headroomScale) noexcept;
 
         /** T(u). */
-        double shape(double u) const noexcept;
+        double shape(double u) const noexcept { return u >= 0.0 ? conductingSide(u) : cutoffSide(u); }
 
         /** T(u) with the operating point moved to 0: T(u) minus the tanh side's value at the bias. */
         double operator()(double u) const noexcept { return shape(u) + restOffset; }
 
-        /** The same for each lane of u. */
-        T applyTo(T u) const
-        {
-            return wdflib::mapLanes(u, [this](double lane) { return (*this)(lane); });
-        }
+        /** The same for each lane of u: both lanes at once while they are on the same side of the
+            curve, else lane by lane. */
+        T applyTo(T u) const noexcept;
+
+        /** The two sides of T(u), for a double or for both lanes of a Double2. */
+        template <typename S> S conductingSide(S u) const noexcept;
+        template <typename S> S cutoffSide(S u) const noexcept;
 
         double headroomScale = 1.0; // h in use
         double positiveSwing = 0.0; // h positiveHeadroom
@@ -161,15 +164,39 @@ template <typename T> inline T WdfTriodeStageT<T>::GridNetwork::process(T v) noe
     return wdflib::voltage(gridShunt);
 }
 
-template <typename T> inline double WdfTriodeStageT<T>::TransferCurve::shape(double u) const noexcept
+template <typename T>
+template <typename S>
+inline S WdfTriodeStageT<T>::TransferCurve::conductingSide(S u) const noexcept
 {
-    // Conducting side: a tanh that saturates at the positive swing.
-    if (u >= 0.0)
-        return -positiveSwing * tanhViaExp(drive * u / positiveSwing);
+    // A tanh that saturates at the positive swing.
+    return S(-positiveSwing) * tanhViaExp(S(drive) * u / S(positiveSwing));
+}
 
-    // Cut-off side: z / (1 + z^2.2)^(1 / 2.2), linear near 0 and approaching the negative swing.
-    const double z = cutoffDrive * -u / negativeSwing;
-    return negativeSwing * z / kneeNorm(z);
+template <typename T>
+template <typename S>
+inline S WdfTriodeStageT<T>::TransferCurve::cutoffSide(S u) const noexcept
+{
+    // z / (1 + z^2.2)^(1 / 2.2), linear near 0 and approaching the negative swing.
+    const S z = S(cutoffDrive) * -u / S(negativeSwing);
+    return S(negativeSwing) * z / kneeNorm(z);
+}
+
+template <typename T> inline T WdfTriodeStageT<T>::TransferCurve::applyTo(T u) const noexcept
+{
+    if constexpr (std::is_same_v<T, double>)
+    {
+        return (*this)(u);
+    }
+    else
+    {
+        // A NaN lane counts as cut-off, as in shape().
+        const auto conducting = u >= T(0.0);
+        if (allLanes(conducting))
+            return conductingSide(u) + T(restOffset);
+        if (!anyLane(conducting))
+            return cutoffSide(u) + T(restOffset);
+        return wdflib::mapLanes(u, [this](double lane) { return (*this)(lane); });
+    }
 }
 
 template <typename T>
