@@ -141,12 +141,13 @@ void MonolithAmpEngine::ChannelPair::processChunk(wdflib::Double2* samples, Chun
 {
     using wdflib::Double2;
 
+    stage1.processBlock(samples, count, headroomScale);
     for (size_t n = 0; n < count; ++n)
-        samples[n] = stage1.process(samples[n], headroomScale);
+        samples[n] *= Double2(controls[n].interstage.first);
+    stage2.processBlock(samples, count, headroomScale);
     for (size_t n = 0; n < count; ++n)
-        samples[n] = stage2.process(samples[n] * Double2(controls[n].interstage.first), headroomScale);
-    for (size_t n = 0; n < count; ++n)
-        samples[n] = stage3.process(samples[n] * Double2(controls[n].interstage.second), headroomScale);
+        samples[n] *= Double2(controls[n].interstage.second);
+    stage3.processBlock(samples, count, headroomScale);
 
     // The tone stacks take their knobs sample by sample, as Channel::applyControls does.
     if (sharedToneStack)

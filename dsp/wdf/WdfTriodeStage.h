@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <type_traits>
 
 namespace amp_dsp::wdf
@@ -117,6 +118,13 @@ public:
     /** One sample. headroomScale scales both swings of the curve and is limited to [0.55, 1.15]. A
         non-finite input is taken as 0 and a non-finite scale as 1; the result is always finite. */
     T process(T x, double headroomScale) noexcept;
+
+    /** count samples in place, exactly as count calls of process() would give them, in two passes:
+        first the grid network and the shelf path for every sample, then the curve and the output
+        coupling for every sample. Only the grid network and the two RC sections carry state from one
+        sample to the next, so in the second pass the curves of different samples do not wait for
+        each other. */
+    void processBlock(T* samples, size_t count, double headroomScale) noexcept;
 
     /** The signal state of both trees and both RC sections, in a fixed order (see
         wdflib::LaneTransfer); the record, the rate and the curve are configuration. */
@@ -235,6 +243,17 @@ template <typename T> inline T WdfTriodeStageT<T>::coupledOutput(T curveValue) n
 template <typename T> inline T WdfTriodeStageT<T>::process(T x, double headroomScale) noexcept
 {
     return coupledOutput(curveFor(headroomScale).applyTo(operatingSignal(x)));
+}
+
+template <typename T>
+inline void WdfTriodeStageT<T>::processBlock(T* samples, size_t count, double headroomScale) noexcept
+{
+    for (size_t n = 0; n < count; ++n)
+        samples[n] = operatingSignal(samples[n]);
+
+    const TransferCurve& shape = curveFor(headroomScale);
+    for (size_t n = 0; n < count; ++n)
+        samples[n] = coupledOutput(shape.applyTo(samples[n]));
 }
 
 /** One channel on doubles. */
