@@ -33,34 +33,19 @@ public:
     template <typename Paired, typename Scalar>
     static void load(Paired& paired, Scalar& lane0, Scalar& lane1) noexcept
     {
-        const Values first = collect(lane0);
-        const Values second = collect(lane1);
-        std::size_t k = 0;
-        paired.visitState(
-            [&](Double2& x)
-            {
-                if (k < first.count)
-                    x = Double2(*first.values[k], *second.values[k]);
-                ++k;
-            });
+        zip(paired, lane0, lane1,
+            [](Double2& x, double& first, double& second) { x = Double2(first, second); });
     }
 
     /** Lane 0 of paired back into lane0, lane 1 into lane1. */
     template <typename Paired, typename Scalar>
     static void store(Paired& paired, Scalar& lane0, Scalar& lane1) noexcept
     {
-        const Values first = collect(lane0);
-        const Values second = collect(lane1);
-        std::size_t k = 0;
-        paired.visitState(
-            [&](Double2& x)
+        zip(paired, lane0, lane1,
+            [](Double2& x, double& first, double& second)
             {
-                if (k < first.count)
-                {
-                    *first.values[k] = x.lane0();
-                    *second.values[k] = x.lane1();
-                }
-                ++k;
+                first = x.lane0();
+                second = x.lane1();
             });
     }
 
@@ -70,6 +55,22 @@ private:
         std::array<double*, capacity> values{};
         std::size_t count = 0;
     };
+
+    // Calls fn (value of paired, value of lane0, value of lane1) for corresponding values.
+    template <typename Paired, typename Scalar, typename Fn>
+    static void zip(Paired& paired, Scalar& lane0, Scalar& lane1, Fn&& fn) noexcept
+    {
+        const Values first = collect(lane0);
+        const Values second = collect(lane1);
+        std::size_t k = 0;
+        paired.visitState(
+            [&](Double2& x)
+            {
+                if (k < first.count)
+                    fn(x, *first.values[k], *second.values[k]);
+                ++k;
+            });
+    }
 
     template <typename Scalar> static Values collect(Scalar& circuit) noexcept
     {
