@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace amp_dsp
 {
@@ -136,12 +137,19 @@ void MonolithAmpEngine::ChannelPair::handBack(Channel& first, Channel& second) n
     second.power.setHfDrive(power.getHfDrive());
 }
 
-void MonolithAmpEngine::ChannelPair::processChunk(wdflib::Double2* samples, ChunkControls controls,
-                                                  size_t count, Channel& first, Channel& second) noexcept
+void MonolithAmpEngine::ChannelPair::beginChunk(wdflib::Double2* samples, size_t count) noexcept
+{
+    for (size_t n = 0; n < count; ++n)
+        samples[n] = stage1.gridPass(samples[n]);
+}
+
+void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, ChunkControls controls,
+                                                 size_t count, wdflib::Double2* next, size_t nextCount,
+                                                 Channel& first, Channel& second) noexcept
 {
     using wdflib::Double2;
 
-    stage1.processBlock(samples, count, headroomScale);
+    stage1.curvePass(samples, count, headroomScale);
     for (size_t n = 0; n < count; ++n)
         samples[n] *= Double2(controls[n].interstage.first);
     stage2.processBlock(samples, count, headroomScale);
@@ -179,10 +187,13 @@ void MonolithAmpEngine::ChannelPair::processChunk(wdflib::Double2* samples, Chun
     {
         if (!controls[n].repeatsPrevious)
             power.setHfDrive(controls[n].hfDrive);
-        samples[n] = power.process(finiteOrZero(samples[n] * Double2(controls[n].masterFactor)));
+        const Double2 powered = power.process(finiteOrZero(samples[n] * Double2(controls[n].masterFactor)));
+        samples[n] = outputHighPass.process(finiteOrZero(powered));
+        if (n < nextCount)
+            next[n] = stage1.gridPass(next[n]);
     }
-    for (size_t n = 0; n < count; ++n)
-        samples[n] = outputHighPass.process(finiteOrZero(samples[n]));
+    for (size_t n = count; n < nextCount; ++n)
+        next[n] = stage1.gridPass(next[n]);
 }
 
 MonolithAmpEngine::MonolithAmpEngine() = default;
@@ -248,10 +259,20 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
     // frozen.
     if (numChannels == 2)
     {
-        std::array<wdflib::Double2, ChannelPair::maxChunk> chunk;
+        std::array<std::array<wdflib::Double2, ChannelPair::maxChunk>, 2> buffers;
         std::array<SampleControls, ChannelPair::maxChunk> chunkControls;
+        auto load = [&](wdflib::Double2* chunk, size_t start, size_t count)
+        {
+            for (size_t n = 0; n < count; ++n)
+                chunk[n] = wdflib::Double2((double)samples[0][start + n], (double)samples[1][start + n]);
+        };
 
         channelPair.takeOver(channels[0], channels[1]);
+        wdflib::Double2* chunk = buffers[0].data();
+        wdflib::Double2* next = buffers[1].data();
+        load(chunk, 0, juce::jmin(ChannelPair::maxChunk, numSamples));
+        channelPair.beginChunk(chunk, juce::jmin(ChannelPair::maxChunk, numSamples));
+
         for (size_t start = 0; start < numSamples; start += ChannelPair::maxChunk)
         {
             const size_t count = juce::jmin(ChannelPair::maxChunk, numSamples - start);
@@ -272,14 +293,16 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
                     chunkControls[0].repeatsPrevious = false;
             }
 
-            for (size_t n = 0; n < count; ++n)
-                chunk[n] = wdflib::Double2((double)samples[0][start + n], (double)samples[1][start + n]);
-            channelPair.processChunk(chunk.data(), controls, count, channels[0], channels[1]);
+            const size_t nextStart = start + count;
+            const size_t nextCount = juce::jmin(ChannelPair::maxChunk, numSamples - nextStart);
+            load(next, nextStart, nextCount);
+            channelPair.finishChunk(chunk, controls, count, next, nextCount, channels[0], channels[1]);
             for (size_t n = 0; n < count; ++n)
             {
                 samples[0][start + n] = (float)chunk[n].lane0();
                 samples[1][start + n] = (float)chunk[n].lane1();
             }
+            std::swap(chunk, next);
         }
         channelPair.handBack(channels[0], channels[1]);
         return;

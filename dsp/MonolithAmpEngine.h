@@ -109,7 +109,7 @@ public:
         void takeOver(Channel& first, Channel& second) noexcept;
         void handBack(Channel& first, Channel& second) noexcept;
 
-        /** The most samples processChunk() takes at once. */
+        /** The most samples a chunk holds. */
         static constexpr size_t maxChunk = 32;
 
         /** The controls of a chunk's samples: one per sample, or one for all (stride 0) while they
@@ -121,13 +121,19 @@ public:
             const SampleControls& operator[](size_t n) const noexcept { return values[n * stride]; }
         };
 
-        /** count (at most maxChunk) samples of first (lane 0) and second (lane 1) in place, sample n
-            with controls[n]; the tone stacks are first's and second's. Each stage runs over the whole
-            chunk before the next one starts: every stage still sees its samples in order, but the
-            processor can overlap one sample's curve with the next sample's grid network instead of
-            waiting for the whole chain of stages. */
-        void processChunk(wdflib::Double2* samples, ChunkControls controls, size_t count, Channel& first,
-                          Channel& second) noexcept;
+        /** A chunk of count (at most maxChunk) samples of first (lane 0) and second (lane 1), in
+            place, sample n with controls[n]; the tone stacks are first's and second's.
+
+            beginChunk() runs the first stage's grid network over the chunk; finishChunk() completes
+            it and meanwhile runs the next chunk's beginChunk() part (nextCount samples of next,
+            none after the last chunk). Each stage runs over the whole chunk before the next one
+            starts, a triode stage in two passes (grid network, then curve): every stage still sees
+            its samples in order, but the processor can overlap the curves of a chunk, and the next
+            chunk's first grid network with the power stage, whose feedback makes each sample wait
+            for the one before. */
+        void beginChunk(wdflib::Double2* samples, size_t count) noexcept;
+        void finishChunk(wdflib::Double2* samples, ChunkControls controls, size_t count,
+                         wdflib::Double2* next, size_t nextCount, Channel& first, Channel& second) noexcept;
     };
 
     const Channel& getChannel(int index) const noexcept { return channels[(size_t)index]; }

@@ -126,6 +126,11 @@ public:
         each other. */
     void processBlock(T* samples, size_t count, double headroomScale) noexcept;
 
+    /** processBlock() in its two passes, for a caller that interleaves the first pass with other
+        work: gridPass() replaces each sample by the curve's input, curvePass() completes them. */
+    T gridPass(T x) noexcept { return operatingSignal(x); }
+    void curvePass(T* samples, size_t count, double headroomScale) noexcept;
+
     /** The signal state of both trees and both RC sections, in a fixed order (see
         wdflib::LaneTransfer); the record, the rate and the curve are configuration. */
     template <typename Visitor> void visitState(Visitor&& visit)
@@ -250,7 +255,12 @@ inline void WdfTriodeStageT<T>::processBlock(T* samples, size_t count, double he
 {
     for (size_t n = 0; n < count; ++n)
         samples[n] = operatingSignal(samples[n]);
+    curvePass(samples, count, headroomScale);
+}
 
+template <typename T>
+inline void WdfTriodeStageT<T>::curvePass(T* samples, size_t count, double headroomScale) noexcept
+{
     const TransferCurve& shape = curveFor(headroomScale);
     for (size_t n = 0; n < count; ++n)
         samples[n] = coupledOutput(shape.applyTo(samples[n]));
