@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiodeConstants.h"
 #include "RootWDF.h"
 #include "WrightOmega.h"
 
@@ -42,65 +43,49 @@ public:
 
     void setDiodeParameters(T saturationCurrent, T thermalVoltage, T nDiodes)
     {
-        Is = saturationCurrent;
-        Vt = nDiodes * thermalVoltage;
-        twoVt = T(2) * Vt;
-        oneOverVt = T(1) / Vt;
+        constants.setDiode(saturationCurrent, thermalVoltage, nDiodes);
         calcImpedance();
     }
 
     /** Recomputes the constants from the child's present port resistance. */
-    void calcImpedance() override
-    {
-        rIs = next.getPortResistance() * Is;
-        rIsOverVt = rIs * oneOverVt;
-        using std::log; // or wdflib::log for a two-lane sample type
-        logRIsOverVt = log(rIsOverVt);
-    }
+    void calcImpedance() override { constants.setPortResistance(next.getPortResistance()); }
 
     void incident(T x) noexcept { this->a = x; }
 
     T reflected() noexcept
     {
         const T lambda = signOf(this->a);
-        const T lambdaAOverVt = lambda * this->a * oneOverVt;
+        const T lambdaAOverVt = lambda * this->a * constants.oneOverVt;
 
         if constexpr (Quality == DiodeQuality::good)
         {
-            this->b =
-                this->a +
-                T(2) * lambda * (rIs - Vt * OmegaProvider::omega(logRIsOverVt + lambdaAOverVt + rIsOverVt));
+            this->b = this->a + T(2) * lambda *
+                                    (constants.rIs - constants.Vt * OmegaProvider::omega(
+                                                                        constants.logRIsOverVt +
+                                                                        lambdaAOverVt + constants.rIsOverVt));
         }
         else
         {
-            this->b = this->a - twoVt * lambda *
-                                    (omega::omega4(logRIsOverVt + lambdaAOverVt) -
-                                     omega::omega4(logRIsOverVt - lambdaAOverVt));
+            this->b = this->a - constants.twoVt * lambda *
+                                    (omega::omega4(constants.logRIsOverVt + lambdaAOverVt) -
+                                     omega::omega4(constants.logRIsOverVt - lambdaAOverVt));
         }
         return this->b;
     }
 
     /** R Is */
-    T p1() const noexcept { return rIs; }
+    T p1() const noexcept { return constants.rIs; }
     /** R Is / V */
-    T p2() const noexcept { return rIsOverVt; }
+    T p2() const noexcept { return constants.rIsOverVt; }
     /** ln(R Is / V) */
-    T p3() const noexcept { return logRIsOverVt; }
+    T p3() const noexcept { return constants.logRIsOverVt; }
 
 private:
     // +1, -1 or 0 (also for NaN), per lane.
     static T signOf(T x) noexcept { return select(T(0) < x, T(1), select(x < T(0), T(-1), T(0))); }
 
     Next& next;
-
-    T Is = T(0);
-    T Vt = T(0);
-    T twoVt = T(0);
-    T oneOverVt = T(0);
-
-    T rIs = T(0);
-    T rIsOverVt = T(0);
-    T logRIsOverVt = T(0);
+    DiodeConstants<T> constants;
 };
 
 } // namespace wdflib

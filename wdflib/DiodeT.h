@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiodeConstants.h"
 #include "RootWDF.h"
 #include "WrightOmega.h"
 
@@ -36,50 +37,38 @@ public:
 
     void setDiodeParameters(T saturationCurrent, T thermalVoltage, T nDiodes)
     {
-        Is = saturationCurrent;
-        Vt = nDiodes * thermalVoltage;
-        twoVt = T(2) * Vt;
-        oneOverVt = T(1) / Vt;
+        constants.setDiode(saturationCurrent, thermalVoltage, nDiodes);
         calcImpedance();
     }
 
     /** Recomputes the constants from the child's present port resistance. */
     void calcImpedance() override
     {
-        const T R = next.getPortResistance();
-        twoRIs = T(2) * R * Is;
-        rIsOverVt = R * Is * oneOverVt;
-        using std::log; // or wdflib::log for a two-lane sample type
-        logRIsOverVt = log(rIsOverVt);
+        constants.setPortResistance(next.getPortResistance());
+        twoRIs = T(2) * constants.rIs; // doubling is exact, so this is 2 R Is however it is grouped
     }
 
     void incident(T x) noexcept { this->a = x; }
 
     T reflected() noexcept
     {
-        this->b =
-            this->a + twoRIs - twoVt * OmegaProvider::omega(logRIsOverVt + this->a * oneOverVt + rIsOverVt);
+        this->b = this->a + twoRIs -
+                  constants.twoVt * OmegaProvider::omega(constants.logRIsOverVt +
+                                                         this->a * constants.oneOverVt + constants.rIsOverVt);
         return this->b;
     }
 
     /** 2 R Is */
     T k1() const noexcept { return twoRIs; }
     /** R Is / V */
-    T k2() const noexcept { return rIsOverVt; }
+    T k2() const noexcept { return constants.rIsOverVt; }
     /** ln(R Is / V) */
-    T k3() const noexcept { return logRIsOverVt; }
+    T k3() const noexcept { return constants.logRIsOverVt; }
 
 private:
     Next& next;
-
-    T Is = T(0);
-    T Vt = T(0);
-    T twoVt = T(0);
-    T oneOverVt = T(0);
-
+    DiodeConstants<T> constants;
     T twoRIs = T(0);
-    T rIsOverVt = T(0);
-    T logRIsOverVt = T(0);
 };
 
 } // namespace wdflib

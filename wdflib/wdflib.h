@@ -14,6 +14,7 @@
 #include "WDFParallelT.h"
 #include "WDFSeriesT.h"
 
+#include "DiodeConstants.h"
 #include "DiodePairT.h"
 #include "DiodeT.h"
 #include "IdealVoltageSourceT.h"
