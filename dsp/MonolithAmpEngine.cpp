@@ -139,8 +139,7 @@ void MonolithAmpEngine::ChannelPair::handBack(Channel& first, Channel& second) n
 
 void MonolithAmpEngine::ChannelPair::beginChunk(wdflib::Double2* samples, size_t count) noexcept
 {
-    for (size_t n = 0; n < count; ++n)
-        samples[n] = stage1.gridPass(samples[n]);
+    stage1.processBlock(samples, count, headroomScale);
 }
 
 void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, ChunkControls controls,
@@ -149,7 +148,6 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
 {
     using wdflib::Double2;
 
-    stage1.curvePass(samples, count, headroomScale);
     for (size_t n = 0; n < count; ++n)
         samples[n] *= Double2(controls[n].interstage.first);
     stage2.processBlock(samples, count, headroomScale);
@@ -183,6 +181,14 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
         }
     }
 
+    // The next chunk's first stage runs alongside, its curve one sample behind its grid network.
+    const auto& curve = stage1.curveFor(headroomScale);
+    auto nextStage1 = [&](size_t n)
+    {
+        next[n] = stage1.gridPass(next[n]);
+        if (n > 0)
+            next[n - 1] = stage1.completeSample(next[n - 1], curve);
+    };
     for (size_t n = 0; n < count; ++n)
     {
         if (!controls[n].repeatsPrevious)
@@ -190,10 +196,12 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
         const Double2 powered = power.process(finiteOrZero(samples[n] * Double2(controls[n].masterFactor)));
         samples[n] = outputHighPass.process(finiteOrZero(powered));
         if (n < nextCount)
-            next[n] = stage1.gridPass(next[n]);
+            nextStage1(n);
     }
     for (size_t n = count; n < nextCount; ++n)
-        next[n] = stage1.gridPass(next[n]);
+        nextStage1(n);
+    if (nextCount > 0)
+        next[nextCount - 1] = stage1.completeSample(next[nextCount - 1], curve);
 }
 
 MonolithAmpEngine::MonolithAmpEngine() = default;

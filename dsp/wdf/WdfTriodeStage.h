@@ -119,17 +119,18 @@ public:
         non-finite input is taken as 0 and a non-finite scale as 1; the result is always finite. */
     T process(T x, double headroomScale) noexcept;
 
-    /** count samples in place, exactly as count calls of process() would give them, in two passes:
-        first the grid network and the shelf path for every sample, then the curve and the output
-        coupling for every sample. Only the grid network and the two RC sections carry state from one
-        sample to the next, so in the second pass the curves of different samples do not wait for
-        each other. */
+    /** count samples in place, exactly as count calls of process() would give them, with the curve
+        and the output coupling one sample behind the grid network and the shelf path. The two parts
+        carry separate state, so the processor overlaps a sample's curve with the next sample's grid
+        network, whose diode makes each sample wait for the one before. */
     void processBlock(T* samples, size_t count, double headroomScale) noexcept;
 
-    /** processBlock() in its two passes, for a caller that interleaves the first pass with other
-        work: gridPass() replaces each sample by the curve's input, curvePass() completes them. */
+    /** process() in its two steps, for a caller that interleaves them with other work: gridPass()
+        gives the curve's input u for a sample, completeSample() the output for u, with the curve
+        curveFor() returns. Each step must see its samples in order; the two may run apart. */
     T gridPass(T x) noexcept { return operatingSignal(x); }
-    void curvePass(T* samples, size_t count, double headroomScale) noexcept;
+    T completeSample(T u, const TransferCurve& shape) noexcept { return coupledOutput(shape.applyTo(u)); }
+    const TransferCurve& curveFor(double headroomScale) noexcept;
 
     /** The signal state of both trees and both RC sections, in a fixed order (see
         wdflib::LaneTransfer); the record, the rate and the curve are configuration. */
@@ -149,7 +150,6 @@ public:
     const WdfRcHighPassT<T>& getCouplingHighPass() const noexcept { return couplingHighPass; }
 
 private:
-    const TransferCurve& curveFor(double headroomScale) noexcept;
     /** Input clamp, grid network and shelf path: the operating signal u that the curve takes. */
     T operatingSignal(T x) noexcept;
     /** The output coupling high-pass on the curve's value; a non-finite result becomes 0. */
@@ -253,17 +253,17 @@ template <typename T> inline T WdfTriodeStageT<T>::process(T x, double headroomS
 template <typename T>
 inline void WdfTriodeStageT<T>::processBlock(T* samples, size_t count, double headroomScale) noexcept
 {
-    for (size_t n = 0; n < count; ++n)
-        samples[n] = operatingSignal(samples[n]);
-    curvePass(samples, count, headroomScale);
-}
-
-template <typename T>
-inline void WdfTriodeStageT<T>::curvePass(T* samples, size_t count, double headroomScale) noexcept
-{
+    if (count == 0)
+        return;
     const TransferCurve& shape = curveFor(headroomScale);
-    for (size_t n = 0; n < count; ++n)
-        samples[n] = coupledOutput(shape.applyTo(samples[n]));
+    T pending = operatingSignal(samples[0]);
+    for (size_t n = 1; n < count; ++n)
+    {
+        const T u = operatingSignal(samples[n]);
+        samples[n - 1] = completeSample(pending, shape);
+        pending = u;
+    }
+    samples[count - 1] = completeSample(pending, shape);
 }
 
 /** One channel on doubles. */
