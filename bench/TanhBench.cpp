@@ -11,7 +11,8 @@ namespace
 {
 using wdflib::Double2;
 
-// The form tanhViaExp had before it took its own exp: the C library's exp above 0.55.
+// The form tanhViaExp had before it took its own exp and its rational form: the C library's expm1
+// below 0.55 and its exp above.
 double tanhViaLibraryExp(double x) noexcept
 {
     const double magnitude = std::fabs(x);

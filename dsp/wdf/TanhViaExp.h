@@ -13,8 +13,9 @@ namespace amp_dsp::wdf
 
     The C library forms tanh from expm1 at every magnitude. Once |x| >= 0.55, tanh(|x|) >= 0.5 and
     1 - 2 / (e^(2|x|) + 1) loses nothing to cancellation, so an exp serves instead: expAccurate, which
-    runs on both lanes at once and gives the same bits in either form. Below that the expm1 form is
-    kept, as -t / (t + 2) with t = expm1(-2|x|); beyond 22 the result rounds to 1, below 2^-55 to x. */
+    runs on both lanes at once and gives the same bits in either form. Below that a rational form in
+    x^2 serves (Moshier's, from the Cephes library: x + x^3 P(x^2) / Q(x^2)), with no library call and
+    within 2 ulps of the C library's there; beyond 22 the result rounds to 1, below 2^-55 to x. */
 inline double tanhViaExp(double x) noexcept;
 inline wdflib::Double2 tanhViaExp(wdflib::Double2 x) noexcept;
 
@@ -24,11 +25,21 @@ inline constexpr double expThreshold = 0.55;
 inline constexpr double saturation = 22.0;
 inline constexpr double tiny = 0x1p-55; // tanh(x) rounds to x
 
-/** tanh(m) for tiny <= m < expThreshold, through the C library's expm1. */
-inline double belowThreshold(double magnitude) noexcept
+// The rational form's coefficients: P(z) = p0 z^2 + p1 z + p2, Q(z) = z^3 + q0 z^2 + q1 z + q2.
+inline constexpr double p0 = -9.64399179425052238628e-1;
+inline constexpr double p1 = -9.92877231001918586564e1;
+inline constexpr double p2 = -1.61468768441708447952e3;
+inline constexpr double q0 = 1.12811678491632931402e2;
+inline constexpr double q1 = 2.23548839060100448583e3;
+inline constexpr double q2 = 4.84406305325125486048e3;
+
+/** tanh(m) for tiny <= m < expThreshold; beyond it (and for NaN) the value is unused. */
+template <typename T> inline T belowThreshold(T magnitude) noexcept
 {
-    const double t = std::expm1(-2.0 * magnitude);
-    return -t / (t + 2.0);
+    const T z = magnitude * magnitude;
+    const T p = (T(p0) * z + T(p1)) * z + T(p2);
+    const T q = ((z + T(q0)) * z + T(q1)) * z + T(q2);
+    return magnitude + magnitude * z * (p / q);
 }
 
 /** tanh(m) for expThreshold <= m < saturation; above that it gives 1, for NaN NaN. */
@@ -72,15 +83,13 @@ inline wdflib::Double2 tanhViaExp(wdflib::Double2 x) noexcept
 
     const Double2 magnitude = wdflib::abs(x);
     const Double2::Mask below = magnitude < Double2(d::expThreshold);
-    Double2 result = wdflib::allLanes(below) ? Double2(0.0) : d::aboveThreshold(magnitude);
-
-    // The expm1 form is a library call per lane, so it is only made for the lanes that need it.
-    if (wdflib::anyLane(below))
-    {
-        auto lane = [](double m)
-        { return m < d::expThreshold && !(m < d::tiny) ? d::belowThreshold(m) : 0.0; };
-        result = wdflib::select(below, Double2(lane(magnitude.lane0()), lane(magnitude.lane1())), result);
-    }
+    Double2 result;
+    if (wdflib::allLanes(below))
+        result = d::belowThreshold(magnitude);
+    else if (!wdflib::anyLane(below))
+        result = d::aboveThreshold(magnitude);
+    else
+        result = wdflib::select(below, d::belowThreshold(magnitude), d::aboveThreshold(magnitude));
 
     // From 22 on the result is 1; a NaN keeps its magnitude, so that the sign restored below gives back
     // x itself, as the double form returns it.

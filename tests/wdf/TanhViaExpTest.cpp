@@ -58,6 +58,9 @@ TEST(TanhViaExp, StaysWithinFourUlpsOfTheLibraryOverTheEnginesArguments)
         check(x);
         check(-x);
     }
+    // The rational form's whole range, densely.
+    for (double x = 0.0; x < 0.55; x += 0x1p-21)
+        check(x);
 
     EXPECT_LE(worst, 4) << "at " << worstArgument;
 }
@@ -176,8 +179,8 @@ std::vector<double> laneArguments()
 }
 
 // Lane k of each two-lane form is the double form of lane k, bit for bit (NaNs included), with the
-// lanes holding different arguments: one lane may take the expm1 form while the other takes the exp
-// or saturates, one may be NaN.
+// lanes holding different arguments: one lane may take the rational form while the other takes the
+// exp or saturates, one may be NaN.
 TEST(TanhViaExp, TwoLaneFormsMatchTheDoubleFormsBitForBitInEachLane)
 {
     struct Case
