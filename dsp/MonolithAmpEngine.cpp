@@ -183,12 +183,6 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
 
     // The next chunk's first stage runs alongside, its curve one sample behind its grid network.
     const auto& curve = stage1.curveFor(headroomScale);
-    auto nextStage1 = [&](size_t n)
-    {
-        next[n] = stage1.gridPass(next[n]);
-        if (n > 0)
-            next[n - 1] = stage1.completeSample(next[n - 1], curve);
-    };
     for (size_t n = 0; n < count; ++n)
     {
         if (!controls[n].repeatsPrevious)
@@ -196,10 +190,10 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
         const Double2 powered = power.process(finiteOrZero(samples[n] * Double2(controls[n].masterFactor)));
         samples[n] = outputHighPass.process(finiteOrZero(powered));
         if (n < nextCount)
-            nextStage1(n);
+            advanceFirstStage(next, n, curve);
     }
     for (size_t n = count; n < nextCount; ++n)
-        nextStage1(n);
+        advanceFirstStage(next, n, curve);
     if (nextCount > 0)
         next[nextCount - 1] = stage1.completeSample(next[nextCount - 1], curve);
 }

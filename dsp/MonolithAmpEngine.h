@@ -6,6 +6,7 @@
 #include "dsp/wdf/WdfPowerStage.h"
 #include "dsp/wdf/WdfRcHighPass.h"
 #include "dsp/wdf/WdfTriodeStage.h"
+#include "wdflib/Flatten.h"
 
 #include <array>
 #include <limits>
@@ -131,8 +132,19 @@ public:
             with its grid network, and the next chunk's first stage with the power stage, whose
             feedback makes each sample wait for the one before. */
         void beginChunk(wdflib::Double2* samples, size_t count) noexcept;
-        void finishChunk(wdflib::Double2* samples, ChunkControls controls, size_t count,
-                         wdflib::Double2* next, size_t nextCount, Channel& first, Channel& second) noexcept;
+        WDFLIB_FLATTEN void finishChunk(wdflib::Double2* samples, ChunkControls controls, size_t count,
+                                        wdflib::Double2* next, size_t nextCount, Channel& first,
+                                        Channel& second) noexcept;
+
+    private:
+        /** Sample n of the first stage in chunk: its grid network, and the curve of sample n - 1. */
+        void advanceFirstStage(wdflib::Double2* chunk, size_t n,
+                               const wdf::WdfTriodeStagePair::TransferCurve& curve) noexcept
+        {
+            chunk[n] = stage1.gridPass(chunk[n]);
+            if (n > 0)
+                chunk[n - 1] = stage1.completeSample(chunk[n - 1], curve);
+        }
     };
 
     const Channel& getChannel(int index) const noexcept { return channels[(size_t)index]; }

@@ -260,26 +260,6 @@ template <typename T> void WdfPassiveToneStackT<T>::solveNodalSystem(NodalSystem
     }
 }
 
-template <typename T> T WdfPassiveToneStackT<T>::process(T x) noexcept
-{
-    if (matrixDirty)
-        updateScatteringMatrix();
-
-    source.setVoltage(wdflib::finiteOrZero(x));
-
-    // The output node's voltage comes from the waves of this very sample, before they scatter.
-    T nodeVoltage(0.0);
-    root.computeReflectFirst(
-        [this, &nodeVoltage](const typename Root::Vector& incoming)
-        {
-            for (size_t q = 0; q < (size_t)numPorts; ++q)
-                nodeVoltage += T(outputCoefficients[q]) * incoming[q];
-        });
-    const T out = T(params.outputGain) * nodeVoltage;
-
-    return wdflib::finiteOrZero(out);
-}
-
 template class WdfPassiveToneStackT<double>;
 template class WdfPassiveToneStackT<wdflib::Double2>;
 

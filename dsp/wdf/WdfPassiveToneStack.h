@@ -160,6 +160,28 @@ private:
     std::array<double, numPorts> outputCoefficients{};
 };
 
+// The per-sample path is defined here so that the engine's loop inlines it.
+
+template <typename T> inline T WdfPassiveToneStackT<T>::process(T x) noexcept
+{
+    if (matrixDirty)
+        updateScatteringMatrix();
+
+    source.setVoltage(wdflib::finiteOrZero(x));
+
+    // The output node's voltage comes from the waves of this very sample, before they scatter.
+    T nodeVoltage(0.0);
+    root.computeReflectFirst(
+        [this, &nodeVoltage](const typename Root::Vector& incoming)
+        {
+            for (size_t q = 0; q < (size_t)numPorts; ++q)
+                nodeVoltage += T(outputCoefficients[q]) * incoming[q];
+        });
+    const T out = T(params.outputGain) * nodeVoltage;
+
+    return wdflib::finiteOrZero(out);
+}
+
 /** One channel on doubles. */
 using WdfPassiveToneStack = WdfPassiveToneStackT<double>;
 /** Two channels with shared knobs, one per lane. */

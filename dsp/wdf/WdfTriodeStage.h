@@ -4,6 +4,7 @@
 #include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/TriodeVoicings.h"
 #include "dsp/wdf/WdfRcHighPass.h"
+#include "wdflib/Flatten.h"
 #include "wdflib/wdflib.h"
 
 #include <algorithm>
@@ -123,7 +124,7 @@ public:
         and the output coupling one sample behind the grid network and the shelf path. The two parts
         carry separate state, so the processor overlaps a sample's curve with the next sample's grid
         network, whose diode makes each sample wait for the one before. */
-    void processBlock(T* samples, size_t count, double headroomScale) noexcept;
+    WDFLIB_FLATTEN void processBlock(T* samples, size_t count, double headroomScale) noexcept;
 
     /** process() in its two steps, for a caller that interleaves them with other work: gridPass()
         gives the curve's input u for a sample, completeSample() the output for u, with the curve
