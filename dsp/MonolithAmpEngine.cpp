@@ -181,21 +181,30 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
         }
     }
 
-    // The next chunk's first stage runs alongside, its curve one sample behind its grid network.
+    // The next chunk's first stage runs alongside, its curve one sample behind its grid network, and
+    // both between the two halves of the power stage's sample, so that the processor has independent
+    // work at hand while the power stage's feedback chain waits.
     const auto& curve = stage1.curveFor(headroomScale);
     for (size_t n = 0; n < count; ++n)
     {
         if (!controls[n].repeatsPrevious)
             power.setHfDrive(controls[n].hfDrive);
-        const Double2 powered = power.process(finiteOrZero(samples[n] * Double2(controls[n].masterFactor)));
-        samples[n] = outputHighPass.process(finiteOrZero(powered));
+        const auto drive = power.driveGrid(finiteOrZero(samples[n] * Double2(controls[n].masterFactor)));
         if (n < nextCount)
-            advanceFirstStage(next, n, curve);
+            next[n] = stage1.gridPass(next[n]);
+        const Double2 powered = power.completeSample(drive);
+        if (n > 0 && n <= nextCount)
+            next[n - 1] = stage1.completeSample(next[n - 1], curve);
+        samples[n] = outputHighPass.process(finiteOrZero(powered));
     }
-    for (size_t n = count; n < nextCount; ++n)
-        advanceFirstStage(next, n, curve);
-    if (nextCount > 0)
-        next[nextCount - 1] = stage1.completeSample(next[nextCount - 1], curve);
+
+    // A next chunk longer than this one (never the case while chunks are full) finishes here.
+    const size_t gridsDone = std::min(count, nextCount);
+    const size_t curvesDone = count > 0 ? std::min(count - 1, nextCount) : 0;
+    for (size_t n = gridsDone; n < nextCount; ++n)
+        next[n] = stage1.gridPass(next[n]);
+    for (size_t n = curvesDone; n < nextCount; ++n)
+        next[n] = stage1.completeSample(next[n], curve);
 }
 
 MonolithAmpEngine::MonolithAmpEngine() = default;

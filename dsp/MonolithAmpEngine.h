@@ -135,16 +135,6 @@ public:
         WDFLIB_FLATTEN void finishChunk(wdflib::Double2* samples, ChunkControls controls, size_t count,
                                         wdflib::Double2* next, size_t nextCount, Channel& first,
                                         Channel& second) noexcept;
-
-    private:
-        /** Sample n of the first stage in chunk: its grid network, and the curve of sample n - 1. */
-        void advanceFirstStage(wdflib::Double2* chunk, size_t n,
-                               const wdf::WdfTriodeStagePair::TransferCurve& curve) noexcept
-        {
-            chunk[n] = stage1.gridPass(chunk[n]);
-            if (n > 0)
-                chunk[n - 1] = stage1.completeSample(chunk[n - 1], curve);
-        }
     };
 
     const Channel& getChannel(int index) const noexcept { return channels[(size_t)index]; }

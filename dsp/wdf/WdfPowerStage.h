@@ -152,7 +152,6 @@ public:
     const CouplingNetwork& getCouplingNetwork() const noexcept { return network; }
     const WdfRcLowPassT<T>& getLowPass() const noexcept { return lowPass; }
 
-private:
     // What one sample carries from the coupling network to the output stage and the filters.
     struct GridDrive
     {
@@ -161,8 +160,17 @@ private:
         T gridVoltage = T(0.0);
     };
 
-    /** The sample up to the coupling network's grid voltage. */
+    /** process() in its two steps, for a caller that interleaves independent work between them:
+        driveGrid() takes the sample up to the coupling network's grid voltage, completeSample() from
+        there to the output. Each driveGrid() must be followed by its completeSample() before the
+        next sample. */
     GridDrive driveGrid(T m) noexcept;
+    T completeSample(const GridDrive& drive) noexcept
+    {
+        return finishSample(outputStage(drive.gridVoltage, drive.mapping, drive.sag));
+    }
+
+private:
     /** The output filtering, the supply envelope and the feedback state for an output-stage level. */
     T finishSample(T outputStageLevel) noexcept;
 
