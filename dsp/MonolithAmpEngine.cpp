@@ -181,20 +181,21 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
         }
     }
 
-    // The next chunk's first stage runs alongside, its curve one sample behind its grid network, and
-    // both between the two halves of the power stage's sample, so that the processor has independent
-    // work at hand while the power stage's feedback chain waits.
+    // The next chunk's first stage runs alongside, its curve one sample behind its grid network, each
+    // between two steps of the power stage's sample, so that the processor has independent work at
+    // hand while the power stage's feedback chain waits.
     const auto& curve = stage1.curveFor(headroomScale);
     for (size_t n = 0; n < count; ++n)
     {
         if (!controls[n].repeatsPrevious)
             power.setHfDrive(controls[n].hfDrive);
-        const auto drive = power.driveGrid(finiteOrZero(samples[n] * Double2(controls[n].masterFactor)));
+        auto pending = power.beginSample(finiteOrZero(samples[n] * Double2(controls[n].masterFactor)));
         if (n < nextCount)
             next[n] = stage1.gridPass(next[n]);
-        const Double2 powered = power.completeSample(drive);
+        power.driveGrid(pending);
         if (n > 0 && n <= nextCount)
             next[n - 1] = stage1.completeSample(next[n - 1], curve);
+        const Double2 powered = power.completeSample(pending);
         samples[n] = outputHighPass.process(finiteOrZero(powered));
     }
 

@@ -152,22 +152,27 @@ public:
     const CouplingNetwork& getCouplingNetwork() const noexcept { return network; }
     const WdfRcLowPassT<T>& getLowPass() const noexcept { return lowPass; }
 
-    // What one sample carries from the coupling network to the output stage and the filters.
-    struct GridDrive
+    // One sample on its way through the section.
+    struct PendingSample
     {
         HfDriveMapping mapping;
         T sag = T(1.0);
+        T couplingInput = T(0.0); // the bent feedback sum that drives the coupling network
         T gridVoltage = T(0.0);
     };
 
-    /** process() in its two steps, for a caller that interleaves independent work between them:
-        driveGrid() takes the sample up to the coupling network's grid voltage, completeSample() from
-        there to the output. Each driveGrid() must be followed by its completeSample() before the
-        next sample. */
-    GridDrive driveGrid(T m) noexcept;
-    T completeSample(const GridDrive& drive) noexcept
+    /** process() in its three steps, for a caller that interleaves independent work between them,
+        which the processor can run while the feedback chain waits: beginSample() forms the coupling
+        network's input, driveGrid() runs the network, completeSample() the output stage and the
+        filters. One sample's three steps must all run, in order, before the next sample's. */
+    PendingSample beginSample(T m) noexcept;
+    void driveGrid(PendingSample& sample) noexcept
     {
-        return finishSample(outputStage(drive.gridVoltage, drive.mapping, drive.sag));
+        sample.gridVoltage = network.process(sample.couplingInput);
+    }
+    T completeSample(const PendingSample& sample) noexcept
+    {
+        return finishSample(outputStage(sample.gridVoltage, sample.mapping, sample.sag));
     }
 
 private:
@@ -231,23 +236,24 @@ template <typename T> inline T WdfPowerStageT<T>::sagFactor(T envelope, double s
 
 template <typename T> inline T WdfPowerStageT<T>::process(T m) noexcept
 {
-    const GridDrive drive = driveGrid(m);
-    return finishSample(outputStage(drive.gridVoltage, drive.mapping, drive.sag));
+    PendingSample sample = beginSample(m);
+    driveGrid(sample);
+    return completeSample(sample);
 }
 
-template <typename T> inline typename WdfPowerStageT<T>::GridDrive WdfPowerStageT<T>::driveGrid(T m) noexcept
+template <typename T>
+inline typename WdfPowerStageT<T>::PendingSample WdfPowerStageT<T>::beginSample(T m) noexcept
 {
-    GridDrive drive;
-    drive.mapping = hfDriveMapping;
-    drive.sag = sagFactor(sagEnvelope, params.sagDepth);
-    lastSagFactor = drive.sag;
+    PendingSample sample;
+    sample.mapping = hfDriveMapping;
+    sample.sag = sagFactor(sagEnvelope, params.sagDepth);
+    lastSagFactor = sample.sag;
 
-    const T w = feedbackInput(wdflib::finiteOrZero(m), drive.mapping, drive.sag);
+    const T w = feedbackInput(wdflib::finiteOrZero(m), sample.mapping, sample.sag);
     const T magnitude = wdflib::abs(w);
-    const T bent =
+    sample.couplingInput =
         w + T(params.asymmetry * powerStage::Loop::asymmetryScale) * w * magnitude / (magnitude + T(1.0));
-    drive.gridVoltage = network.process(bent);
-    return drive;
+    return sample;
 }
 
 template <typename T> inline T WdfPowerStageT<T>::finishSample(T y) noexcept
