@@ -44,7 +44,13 @@ public:
         GridNetwork& operator=(const GridNetwork&) = delete;
 
         /** One wave step with the source at voltage v; returns the grid voltage. */
-        T process(T v) noexcept;
+        T process(T v) noexcept { return scatter(reflect(v)); }
+
+        /** process() in its two halves, for a caller that fills the wait for the diode with other
+            work: reflect() sets the source and returns the diode's reflected wave, scatter() sends
+            it back into the tree and returns the grid voltage. */
+        T reflect(T v) noexcept;
+        T scatter(T diodeWave) noexcept;
 
         /** Every element's state, in a fixed order (see wdflib::LaneTransfer). */
         template <typename Visitor> void visitState(Visitor&& visit)
@@ -152,7 +158,12 @@ public:
 
 private:
     /** Input clamp, grid network and shelf path: the operating signal u that the curve takes. */
-    T operatingSignal(T x) noexcept;
+    T operatingSignal(T x) noexcept { return finishGridPass(beginGridPass(x)); }
+    /** operatingSignal() in its two halves, around the grid diode: the input clamp and the grid
+        network's reflection pass give the diode's reflected wave, then the scattering pass and the
+        shelf path give u. */
+    T beginGridPass(T x) noexcept;
+    T finishGridPass(T diodeWave) noexcept;
     /** The output coupling high-pass on the curve's value; a non-finite result becomes 0. */
     T coupledOutput(T curveValue) noexcept;
 
@@ -170,11 +181,16 @@ private:
 
 // The per-sample path is defined here so that the engine's loop inlines it.
 
-template <typename T> inline T WdfTriodeStageT<T>::GridNetwork::process(T v) noexcept
+template <typename T> inline T WdfTriodeStageT<T>::GridNetwork::reflect(T v) noexcept
 {
     source.setVoltage(v);
     gridDiode.incident(gridNode.reflected());
-    gridNode.incident(gridDiode.reflected());
+    return gridDiode.reflected();
+}
+
+template <typename T> inline T WdfTriodeStageT<T>::GridNetwork::scatter(T diodeWave) noexcept
+{
+    gridNode.incident(diodeWave);
     return wdflib::voltage(gridShunt);
 }
 
@@ -228,11 +244,16 @@ WdfTriodeStageT<T>::curveFor(double headroomScale) noexcept
     return curve;
 }
 
-template <typename T> inline T WdfTriodeStageT<T>::operatingSignal(T x) noexcept
+template <typename T> inline T WdfTriodeStageT<T>::beginGridPass(T x) noexcept
 {
     const T limit(TriodeGridCircuit::sourceVoltageLimit);
     const T input = wdflib::finiteOrZero(x);
-    const T gridVoltage = grid.process(wdflib::clamp(T(params.inputScale) * input, -limit, limit));
+    return grid.reflect(wdflib::clamp(T(params.inputScale) * input, -limit, limit));
+}
+
+template <typename T> inline T WdfTriodeStageT<T>::finishGridPass(T diodeWave) noexcept
+{
+    const T gridVoltage = grid.scatter(diodeWave);
 
     // The shelf path returns the negated high-passed grid voltage, so adding it lowers the grid
     // signal above the shelf corner to (1 - shelfAmount) of its level.
@@ -260,9 +281,10 @@ inline void WdfTriodeStageT<T>::processBlock(T* samples, size_t count, double he
     T pending = operatingSignal(samples[0]);
     for (size_t n = 1; n < count; ++n)
     {
-        const T u = operatingSignal(samples[n]);
+        // The previous sample's curve fills the wait for this sample's diode.
+        const T diodeWave = beginGridPass(samples[n]);
         samples[n - 1] = completeSample(pending, shape);
-        pending = u;
+        pending = finishGridPass(diodeWave);
     }
     samples[count - 1] = completeSample(pending, shape);
 }
