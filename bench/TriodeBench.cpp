@@ -124,6 +124,34 @@ void triodeStagePair(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * (int64_t)input.size());
 }
 
+// The same through processBlock over chunks of 32 samples, as the engine runs a stage.
+void triodeStagePairBlock(benchmark::State& state)
+{
+    const auto s = (size_t)state.range(0) - 1;
+    const auto& input = signals().inputs[s];
+
+    amp_dsp::wdf::WdfTriodeStagePair stage;
+    stage.setParameters(voicings[s]);
+    stage.prepare(rate);
+
+    constexpr size_t chunkSize = 32;
+    std::array<wdflib::Double2, chunkSize> chunk;
+    for (auto _ : state)
+    {
+        wdflib::Double2 sum(0.0);
+        for (size_t start = 0; start + chunkSize <= input.size(); start += chunkSize)
+        {
+            for (size_t n = 0; n < chunkSize; ++n)
+                chunk[n] = wdflib::Double2(input[start + n], 0.8 * input[start + n]);
+            stage.processBlock(chunk.data(), chunkSize, 1.0);
+            for (const auto& x : chunk)
+                sum += x;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * (int64_t)input.size());
+}
+
 // The three stages with their interstage gains on a stereo pair, each stage over a chunk of 32
 // samples the way the engine runs them; items are samples per channel pair.
 void preampStereo(benchmark::State& state)
@@ -146,11 +174,16 @@ void preampStereo(benchmark::State& state)
         for (size_t start = 0; start + chunkSize <= input.size(); start += chunkSize)
         {
             for (size_t n = 0; n < chunkSize; ++n)
-                chunk[n] = stages[0].process(wdflib::Double2(input[start + n], 0.8 * input[start + n]), 1.0);
+                chunk[n] = wdflib::Double2(input[start + n], 0.8 * input[start + n]);
+            stages[0].processBlock(chunk.data(), chunkSize, 1.0);
             for (auto& x : chunk)
-                x = stages[1].process(x * wdflib::Double2(gains.first), 1.0);
+                x *= wdflib::Double2(gains.first);
+            stages[1].processBlock(chunk.data(), chunkSize, 1.0);
             for (auto& x : chunk)
-                sum += stages[2].process(x * wdflib::Double2(gains.second), 1.0);
+                x *= wdflib::Double2(gains.second);
+            stages[2].processBlock(chunk.data(), chunkSize, 1.0);
+            for (const auto& x : chunk)
+                sum += x;
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -186,5 +219,6 @@ void triodeTranscendentalFloor(benchmark::State& state)
 
 BENCHMARK(triodeStage)->DenseRange(1, 3)->ArgName("stage");
 BENCHMARK(triodeStagePair)->DenseRange(1, 3)->ArgName("stage");
+BENCHMARK(triodeStagePairBlock)->DenseRange(1, 3)->ArgName("stage");
 BENCHMARK(preampStereo);
 BENCHMARK(triodeTranscendentalFloor)->DenseRange(1, 3)->ArgName("stage");
