@@ -102,53 +102,49 @@ void triodeStage(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (int64_t)input.size());
 }
 
-// One voiced stage on both lanes of a wdflib::Double2, as a stereo block runs it, the right channel
-// a little quieter than the left; items are samples per channel, so the figure reads beside
-// triodeStage's.
+constexpr size_t chunkSize = 32; // the engine's chunk
+
+// Runs processChunk over the input in chunks of 32 stereo samples, the right channel a little
+// quieter than the left, and returns the sum of what it leaves in them.
+template <typename ProcessChunk>
+wdflib::Double2 runStereoChunks(const std::vector<double>& input, ProcessChunk&& processChunk)
+{
+    std::array<wdflib::Double2, chunkSize> chunk;
+    wdflib::Double2 sum(0.0);
+    for (size_t start = 0; start + chunkSize <= input.size(); start += chunkSize)
+    {
+        for (size_t n = 0; n < chunkSize; ++n)
+            chunk[n] = wdflib::Double2(input[start + n], 0.8 * input[start + n]);
+        processChunk(chunk.data());
+        for (const auto& x : chunk)
+            sum += x;
+    }
+    return sum;
+}
+
+// One voiced stage on both lanes of a wdflib::Double2, as a stereo block runs it: sample by sample
+// through process() (block:0) or through processBlock() over the engine's chunks (block:1). Items
+// are samples per channel, so the figure reads beside triodeStage's.
 void triodeStagePair(benchmark::State& state)
 {
     const auto s = (size_t)state.range(0) - 1;
+    const bool block = state.range(1) != 0;
     const auto& input = signals().inputs[s];
 
     amp_dsp::wdf::WdfTriodeStagePair stage;
     stage.setParameters(voicings[s]);
     stage.prepare(rate);
 
-    for (auto _ : state)
+    auto processChunk = [&](wdflib::Double2* chunk)
     {
-        wdflib::Double2 sum(0.0);
-        for (double x : input)
-            sum += stage.process(wdflib::Double2(x, 0.8 * x), 1.0);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * 2 * (int64_t)input.size());
-}
-
-// The same through processBlock over chunks of 32 samples, as the engine runs a stage.
-void triodeStagePairBlock(benchmark::State& state)
-{
-    const auto s = (size_t)state.range(0) - 1;
-    const auto& input = signals().inputs[s];
-
-    amp_dsp::wdf::WdfTriodeStagePair stage;
-    stage.setParameters(voicings[s]);
-    stage.prepare(rate);
-
-    constexpr size_t chunkSize = 32;
-    std::array<wdflib::Double2, chunkSize> chunk;
-    for (auto _ : state)
-    {
-        wdflib::Double2 sum(0.0);
-        for (size_t start = 0; start + chunkSize <= input.size(); start += chunkSize)
-        {
+        if (block)
+            stage.processBlock(chunk, chunkSize, 1.0);
+        else
             for (size_t n = 0; n < chunkSize; ++n)
-                chunk[n] = wdflib::Double2(input[start + n], 0.8 * input[start + n]);
-            stage.processBlock(chunk.data(), chunkSize, 1.0);
-            for (const auto& x : chunk)
-                sum += x;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+                chunk[n] = stage.process(chunk[n], 1.0);
+    };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runStereoChunks(input, processChunk));
     state.SetItemsProcessed(state.iterations() * 2 * (int64_t)input.size());
 }
 
@@ -166,27 +162,18 @@ void preampStereo(benchmark::State& state)
         stages[s].prepare(rate);
     }
 
-    constexpr size_t chunkSize = 32;
-    std::array<wdflib::Double2, chunkSize> chunk;
-    for (auto _ : state)
+    auto preamp = [&](wdflib::Double2* chunk)
     {
-        wdflib::Double2 sum(0.0);
-        for (size_t start = 0; start + chunkSize <= input.size(); start += chunkSize)
-        {
-            for (size_t n = 0; n < chunkSize; ++n)
-                chunk[n] = wdflib::Double2(input[start + n], 0.8 * input[start + n]);
-            stages[0].processBlock(chunk.data(), chunkSize, 1.0);
-            for (auto& x : chunk)
-                x *= wdflib::Double2(gains.first);
-            stages[1].processBlock(chunk.data(), chunkSize, 1.0);
-            for (auto& x : chunk)
-                x *= wdflib::Double2(gains.second);
-            stages[2].processBlock(chunk.data(), chunkSize, 1.0);
-            for (const auto& x : chunk)
-                sum += x;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+        stages[0].processBlock(chunk, chunkSize, 1.0);
+        for (size_t n = 0; n < chunkSize; ++n)
+            chunk[n] *= wdflib::Double2(gains.first);
+        stages[1].processBlock(chunk, chunkSize, 1.0);
+        for (size_t n = 0; n < chunkSize; ++n)
+            chunk[n] *= wdflib::Double2(gains.second);
+        stages[2].processBlock(chunk, chunkSize, 1.0);
+    };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runStereoChunks(input, preamp));
     state.SetItemsProcessed(state.iterations() * (int64_t)input.size());
 }
 
@@ -218,7 +205,6 @@ void triodeTranscendentalFloor(benchmark::State& state)
 } // namespace
 
 BENCHMARK(triodeStage)->DenseRange(1, 3)->ArgName("stage");
-BENCHMARK(triodeStagePair)->DenseRange(1, 3)->ArgName("stage");
-BENCHMARK(triodeStagePairBlock)->DenseRange(1, 3)->ArgName("stage");
+BENCHMARK(triodeStagePair)->ArgsProduct({{1, 2, 3}, {0, 1}})->ArgNames({"stage", "block"});
 BENCHMARK(preampStereo);
 BENCHMARK(triodeTranscendentalFloor)->DenseRange(1, 3)->ArgName("stage");

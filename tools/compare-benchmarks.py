@@ -41,6 +41,9 @@ def main():
                 times[name][which].append(t)
 
     for name, t in times.items():
+        if not t["base"] or not t["new"]:
+            print(f"{name:44s} only in the {'new' if t['new'] else 'base'} program")
+            continue
         ratios = [n / b for n, b in zip(t["new"], t["base"])]
         print(f"{name:44s} base {statistics.median(t['base']) / 1000:9.1f} us   "
               f"new {statistics.median(t['new']) / 1000:9.1f} us   "
