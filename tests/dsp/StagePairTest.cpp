@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -109,6 +110,42 @@ TEST(StagePair, EachTriodeVoicingRunsBitForBitAsTwoSeparateStages)
             },
             [](WdfTriodeStage& stage, double x, int) { return stage.process(x, 1.0); },
             [](WdfTriodeStagePair& stage, Double2 x, int) { return stage.process(x, 1.0); });
+    }
+}
+
+// A block runs each sample's curve between the two halves of the next sample's grid network; blocks of
+// any length must still give, lane by lane, what a scalar stage gives sample by sample.
+TEST(StagePair, TriodeBlocksRunBitForBitAsSampleBySample)
+{
+    const size_t sizes[] = {1, 2, 7, 32, 33, 64};
+    for (const auto& voicing : {monolithStage1Voicing, monolithStage2Voicing, monolithStage3Voicing})
+    {
+        SCOPED_TRACE(voicing.inputScale);
+        WdfTriodeStage first, second;
+        WdfTriodeStagePair paired;
+        first.setParameters(voicing);
+        second.setParameters(voicing);
+        paired.setParameters(voicing);
+        first.prepare(192000.0);
+        second.prepare(192000.0);
+        paired.prepare(192000.0);
+
+        std::array<Double2, 64> block;
+        int n = 0;
+        for (size_t round = 0; n < 20000; ++round)
+        {
+            const size_t size = sizes[round % std::size(sizes)];
+            for (size_t k = 0; k < size; ++k)
+                block[k] = Double2(signal(0, n + (int)k), signal(1, n + (int)k));
+            paired.processBlock(block.data(), size, 1.0);
+            for (size_t k = 0; k < size; ++k, ++n)
+            {
+                ASSERT_EQ(bitsOf(block[k].lane0()), bitsOf(first.process(signal(0, n), 1.0)))
+                    << "sample " << n;
+                ASSERT_EQ(bitsOf(block[k].lane1()), bitsOf(second.process(signal(1, n), 1.0)))
+                    << "sample " << n;
+            }
+        }
     }
 }
 
