@@ -199,13 +199,10 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
         samples[n] = outputHighPass.process(finiteOrZero(powered));
     }
 
-    // A next chunk longer than this one (never the case while chunks are full) finishes here.
-    const size_t gridsDone = std::min(count, nextCount);
-    const size_t curvesDone = count > 0 ? std::min(count - 1, nextCount) : 0;
-    for (size_t n = gridsDone; n < nextCount; ++n)
-        next[n] = stage1.gridPass(next[n]);
-    for (size_t n = curvesDone; n < nextCount; ++n)
-        next[n] = stage1.completeSample(next[n], curve);
+    // The next chunk is never longer than this one, so at most its last curve is left.
+    jassert(nextCount <= count);
+    if (nextCount > 0 && nextCount == count)
+        next[count - 1] = stage1.completeSample(next[count - 1], curve);
 }
 
 MonolithAmpEngine::MonolithAmpEngine() = default;
