@@ -127,10 +127,10 @@ public:
 
             beginChunk() runs the first stage over the chunk; finishChunk() runs the rest and
             meanwhile the next chunk's beginChunk() part (nextCount samples of next, at most count,
-            none after the last chunk). Each stage runs over the whole chunk before the next one starts: every
-           stage still sees its samples in order, but the processor can overlap a triode stage's curve with
-           its grid network, and the next chunk's first stage with the power stage, whose feedback makes each
-           sample wait for the one before. */
+            none after the last chunk). Each stage runs over the whole chunk before the next one
+            starts: every stage still sees its samples in order, but the processor can overlap a
+            triode stage's curve with its grid network, and the next chunk's first stage with the
+            power stage, whose feedback makes each sample wait for the one before. */
         void beginChunk(wdflib::Double2* samples, size_t count) noexcept;
         WDFLIB_FLATTEN void finishChunk(wdflib::Double2* samples, ChunkControls controls, size_t count,
                                         wdflib::Double2* next, size_t nextCount, Channel& first,
