@@ -17,29 +17,31 @@ using Curve = amp_dsp::wdf::TriodeCurveConstants;
 constexpr double benchRate = 192000.0;
 constexpr int benchSamples = 2048; // one host block of 512 samples at 4x oversampling
 
-// The signal both benchmarks run: a 110 Hz tone at half scale on both channels.
-juce::AudioBuffer<float> testSignal(int samples, double rate)
+// The signal the engine benchmarks run: a 110 Hz tone at half scale on the left channel, and on the
+// right the same tone or, with a second note, a 146.8 Hz one.
+juce::AudioBuffer<float> testSignal(int samples, double rate, bool secondNote = false)
 {
     juce::AudioBuffer<float> source(2, samples);
     for (int c = 0; c < 2; ++c)
+    {
+        const bool other = secondNote && c == 1;
+        const float hz = other ? 146.8f : 110.0f;
+        const float phase = other ? 1.0f : 0.0f;
         for (int n = 0; n < samples; ++n)
-            source.setSample(c, n, 0.5f * std::sin(2.0f * 3.14159265f * 110.0f * (float)n / (float)rate));
+            source.setSample(c, n, 0.5f * std::sin(2.0f * 3.14159265f * hz * (float)n / (float)rate + phase));
+    }
     return source;
 }
 
-// The engine over one host block of 512 samples at 4x oversampling (2048 engine samples), stereo,
-// the way the processor runs it. Items are engine samples per channel.
-void engineBlock(benchmark::State& state)
+// The engine over stereo blocks of the source, the way the processor runs it. Items are engine
+// samples per channel.
+void runEngine(benchmark::State& state, double rate, const juce::AudioBuffer<float>& source)
 {
-    const auto rate = (double)state.range(0);
-    const int samples = (int)state.range(1);
-
+    const int samples = source.getNumSamples();
     MonolithAmpEngine engine;
     engine.prepare({rate, (juce::uint32)samples, 2});
 
-    const auto source = testSignal(samples, rate);
     juce::AudioBuffer<float> work(2, samples);
-
     for (auto _ : state)
     {
         work.makeCopyOf(source, true);
@@ -48,6 +50,22 @@ void engineBlock(benchmark::State& state)
         benchmark::DoNotOptimize(work.getReadPointer(0));
     }
     state.SetItemsProcessed(state.iterations() * samples);
+}
+
+// One host block of 512 samples at 4x oversampling (2048 engine samples) of the same tone on both
+// channels, as a mono guitar on a stereo track gives it.
+void engineBlock(benchmark::State& state)
+{
+    const auto rate = (double)state.range(0);
+    runEngine(state, rate, testSignal((int)state.range(1), rate));
+}
+
+// The same with a different note on each channel, so that the two lanes often take different sides
+// of the curves and of the diodes' knees.
+void engineBlockTwoNotes(benchmark::State& state)
+{
+    const auto rate = (double)state.range(0);
+    runEngine(state, rate, testSignal((int)state.range(1), rate, true));
 }
 
 // The arguments of every transcendental call the engine makes per sample and channel, recorded from
@@ -188,4 +206,5 @@ void engineTranscendentalFloor(benchmark::State& state)
 } // namespace
 
 BENCHMARK(engineBlock)->Args({192000, 2048})->Args({384000, 4096});
+BENCHMARK(engineBlockTwoNotes)->Args({192000, 2048});
 BENCHMARK(engineTranscendentalFloor);
