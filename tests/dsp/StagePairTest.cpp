@@ -7,6 +7,7 @@
 #include "dsp/wdf/WdfRcLowPass.h"
 #include "dsp/wdf/WdfTriodeStage.h"
 
+#include "tests/FloatBits.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,16 +19,10 @@
 
 namespace
 {
+using cinderpeak_test::bitsOf;
 using namespace amp_dsp::wdf;
 using wdflib::Double2;
 using wdflib::LaneTransfer;
-
-std::uint64_t bitsOf(double x)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof(x));
-    return bits;
-}
 
 // Two different, partly hostile signals: a loud low note with bursts of huge values, NaN and
 // infinity in one lane, a quiet and then loud higher one in the other, so the lanes sit on different

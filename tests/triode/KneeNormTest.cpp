@@ -4,6 +4,7 @@
 #include "dsp/wdf/KneeNorm.h"
 #include "wdflib/Double2.h"
 
+#include "tests/FloatBits.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,9 @@ namespace
 {
 using amp_dsp::MonolithAmpEngine;
 using amp_dsp::wdf::kneeNorm;
+using cinderpeak_test::bitsOf;
+using cinderpeak_test::fromBits;
+using cinderpeak_test::ulpsBetween;
 using Curve = amp_dsp::wdf::TriodeCurveConstants;
 using wdflib::Double2;
 
@@ -45,15 +49,6 @@ long double exactKnee(double z)
     return std::pow(x, p * q) * std::pow(1.0L + std::pow(x, -p), q);
 }
 
-// Distance in units in the last place between two finite doubles of the same sign.
-double ulpsBetween(double a, double b)
-{
-    std::int64_t ia = 0, ib = 0;
-    std::memcpy(&ia, &a, sizeof a);
-    std::memcpy(&ib, &b, sizeof b);
-    return std::fabs((double)(ia - ib));
-}
-
 // Distance of a double from a long double reference, in units in the last place of the reference's
 // binade.
 double ulpsFrom(double value, long double reference)
@@ -76,7 +71,7 @@ struct ErrorSurvey
     void add(double z)
     {
         const double value = kneeNorm(z);
-        const double againstPowers = ulpsBetween(value, byPowers(z));
+        const double againstPowers = (double)ulpsBetween(value, byPowers(z));
         const double againstExact = ulpsFrom(value, exactKnee(z));
         if (againstPowers > worstAgainstPowers)
         {
@@ -334,20 +329,6 @@ TEST(KneeNorm, StaysCloseToThePowersOnEveryArgumentTheEngineGivesIt)
     }
 }
 // The two-lane form against the scalar one, lane by lane and bit for bit.
-
-std::uint64_t bitsOf(double x)
-{
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-double fromBits(std::uint64_t bits)
-{
-    double x = 0.0;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
 
 std::string exactly(double x)
 {

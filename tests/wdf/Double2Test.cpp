@@ -1,5 +1,6 @@
 #include "wdflib/wdflib.h"
 
+#include "tests/FloatBits.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,14 +12,8 @@
 
 namespace
 {
+using cinderpeak_test::bitsOf;
 using wdflib::Double2;
-
-std::uint64_t bitsOf(double x)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof(x));
-    return bits;
-}
 
 // Arguments that reach every branch of the approximations and every special case of the selections:
 // signed zeros, subnormals, infinities, NaN, the knees of omega3 and the limits of exp_approx.

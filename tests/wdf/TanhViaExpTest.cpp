@@ -1,6 +1,7 @@
 #include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/ExpAccurate.h"
 
+#include "tests/FloatBits.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,20 +15,9 @@ namespace
 {
 using amp_dsp::wdf::expAccurate;
 using amp_dsp::wdf::tanhViaExp;
+using cinderpeak_test::bitsOf;
+using cinderpeak_test::ulpsBetween;
 using wdflib::Double2;
-
-// Distance in units in the last place between two finite doubles, counting across zero.
-std::int64_t ulpsBetween(double a, double b)
-{
-    auto ordered = [](double x)
-    {
-        std::int64_t bits;
-        std::memcpy(&bits, &x, sizeof(x));
-        return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits : bits;
-    };
-    const std::int64_t difference = ordered(a) - ordered(b);
-    return difference < 0 ? -difference : difference;
-}
 
 // The triode curves take drive u / swing for u >= 0 (up to a few units); the power stage's output
 // stage takes 2.2 x / swing with |x| of a few volts and the swing at least 0.2, so up to about 30.
@@ -143,13 +133,6 @@ TEST(ExpAccurate, OverflowsUnderflowsAndPassesSpecialValuesAsTheLibraryDoes)
     for (const auto& c : cases)
         EXPECT_EQ(expAccurate(c.x), c.expected) << c.x;
     EXPECT_TRUE(std::isnan(expAccurate(std::numeric_limits<double>::quiet_NaN())));
-}
-
-std::uint64_t bitsOf(double x)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof(x));
-    return bits;
 }
 
 // Arguments on both sides of each switch of tanhViaExp (2^-55, 0.55, 22) and of the exp's (700 and its
