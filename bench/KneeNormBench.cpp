@@ -1,3 +1,4 @@
+#include "bench/CallTiming.h"
 #include "dsp/wdf/KneeNorm.h"
 #include "wdflib/Double2.h"
 
@@ -45,20 +46,6 @@ const std::vector<double>& arguments()
     return values;
 }
 
-// The same arguments two by two, as the two lanes a stereo block's stages give the knee together.
-const std::vector<wdflib::Double2>& laneArguments()
-{
-    static const std::vector<wdflib::Double2> values = []
-    {
-        const auto& zs = arguments();
-        std::vector<wdflib::Double2> v;
-        for (size_t n = 0; n + 1 < zs.size(); n += 2)
-            v.push_back(wdflib::Double2(zs[n], zs[n + 1]));
-        return v;
-    }();
-    return values;
-}
-
 // Two lanes through the two-lane form.
 wdflib::Double2 kneeNormOfLanes(wdflib::Double2 z) noexcept
 {
@@ -71,60 +58,25 @@ wdflib::Double2 kneeNormLaneByLane(wdflib::Double2 z) noexcept
     return wdflib::mapLanes(z, [](double lane) { return amp_dsp::wdf::kneeNorm(lane); });
 }
 
-// Independent calls: the processor can overlap them. Items are calls.
+// Items are calls of the scalar forms, and lanes of the two-lane ones.
 template <double (*knee)(double)> void kneeNormThroughput(benchmark::State& state)
 {
-    const auto& zs = arguments();
-    for (auto _ : state)
-    {
-        double sum = 0.0;
-        for (double z : zs)
-            sum += knee(z);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * (int64_t)zs.size());
+    callTiming::independentCalls<double>(state, arguments(), knee);
 }
 
-// Each call's argument waits for the previous result (adding 0 times it keeps the value), so calls run
-// one after another, as in the engine's chain of stages. Items are calls.
 template <double (*knee)(double)> void kneeNormLatency(benchmark::State& state)
 {
-    const auto& zs = arguments();
-    for (auto _ : state)
-    {
-        double previous = 0.0;
-        for (double z : zs)
-            previous = knee(z + 0.0 * previous);
-        benchmark::DoNotOptimize(previous);
-    }
-    state.SetItemsProcessed(state.iterations() * (int64_t)zs.size());
+    callTiming::chainedCalls<double>(state, arguments(), knee);
 }
 
-// The two-lane forms of the above. Items are lanes, so that the figures compare with the scalar ones.
 template <wdflib::Double2 (*knee)(wdflib::Double2)> void twoLaneThroughput(benchmark::State& state)
 {
-    const auto& zs = laneArguments();
-    for (auto _ : state)
-    {
-        wdflib::Double2 sum(0.0);
-        for (wdflib::Double2 z : zs)
-            sum += knee(z);
-        benchmark::DoNotOptimize(sum.lane0() + sum.lane1());
-    }
-    state.SetItemsProcessed(state.iterations() * 2 * (int64_t)zs.size());
+    callTiming::independentCalls<wdflib::Double2>(state, arguments(), knee);
 }
 
 template <wdflib::Double2 (*knee)(wdflib::Double2)> void twoLaneLatency(benchmark::State& state)
 {
-    const auto& zs = laneArguments();
-    for (auto _ : state)
-    {
-        wdflib::Double2 previous(0.0);
-        for (wdflib::Double2 z : zs)
-            previous = knee(z + wdflib::Double2(0.0) * previous);
-        benchmark::DoNotOptimize(previous.lane0() + previous.lane1());
-    }
-    state.SetItemsProcessed(state.iterations() * 2 * (int64_t)zs.size());
+    callTiming::chainedCalls<wdflib::Double2>(state, arguments(), knee);
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "bench/CallTiming.h"
 #include "dsp/wdf/TanhViaExp.h"
 #include "wdflib/Double2.h"
 
@@ -85,59 +86,25 @@ const std::vector<double>& arguments(bool mixed)
     return mixed ? both : expSide;
 }
 
-// Independent calls, which the processor can overlap. Items are tanh values.
+// Items are tanh values, for the scalar and the two-lane forms alike.
 template <double (*tanhForm)(double), bool mixed> void tanhThroughput(benchmark::State& state)
 {
-    const auto& xs = arguments(mixed);
-    for (auto _ : state)
-    {
-        double sum = 0.0;
-        for (double x : xs)
-            sum += tanhForm(x);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * (int64_t)xs.size());
+    callTiming::independentCalls<double>(state, arguments(mixed), tanhForm);
 }
 
 template <Double2 (*tanhForm)(Double2), bool mixed> void tanhPairThroughput(benchmark::State& state)
 {
-    const auto& xs = arguments(mixed);
-    for (auto _ : state)
-    {
-        Double2 sum(0.0);
-        for (size_t i = 0; i + 1 < xs.size(); i += 2)
-            sum += tanhForm(Double2(xs[i], xs[i + 1]));
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * (int64_t)xs.size());
+    callTiming::independentCalls<Double2>(state, arguments(mixed), tanhForm);
 }
 
-// Each argument waits for the previous result (adding 0 times it keeps the value), so the calls run
-// one after another, as in the engine's chain of stages. Items are tanh values.
 template <double (*tanhForm)(double), bool mixed> void tanhLatency(benchmark::State& state)
 {
-    const auto& xs = arguments(mixed);
-    for (auto _ : state)
-    {
-        double previous = 0.0;
-        for (double x : xs)
-            previous = tanhForm(x + 0.0 * previous);
-        benchmark::DoNotOptimize(previous);
-    }
-    state.SetItemsProcessed(state.iterations() * (int64_t)xs.size());
+    callTiming::chainedCalls<double>(state, arguments(mixed), tanhForm);
 }
 
 template <Double2 (*tanhForm)(Double2), bool mixed> void tanhPairLatency(benchmark::State& state)
 {
-    const auto& xs = arguments(mixed);
-    for (auto _ : state)
-    {
-        Double2 previous(0.0);
-        for (size_t i = 0; i + 1 < xs.size(); i += 2)
-            previous = tanhForm(Double2(xs[i], xs[i + 1]) + Double2(0.0) * previous);
-        benchmark::DoNotOptimize(previous);
-    }
-    state.SetItemsProcessed(state.iterations() * (int64_t)xs.size());
+    callTiming::chainedCalls<Double2>(state, arguments(mixed), tanhForm);
 }
 } // namespace
 
