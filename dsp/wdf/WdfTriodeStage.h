@@ -43,12 +43,9 @@ public:
         GridNetwork(const GridNetwork&) = delete;
         GridNetwork& operator=(const GridNetwork&) = delete;
 
-        /** One wave step with the source at voltage v; returns the grid voltage. */
-        T process(T v) noexcept { return scatter(reflect(v)); }
-
-        /** process() in its two halves, for a caller that fills the wait for the diode with other
-            work: reflect() sets the source and returns the diode's reflected wave, scatter() sends
-            it back into the tree and returns the grid voltage. */
+        /** One wave step in two halves, so that a caller can fill the wait for the diode with other
+            work: reflect() sets the source to voltage v and returns the diode's reflected wave,
+            scatter() sends it back into the tree and returns the grid voltage. */
         T reflect(T v) noexcept;
         T scatter(T diodeWave) noexcept;
 
