@@ -109,11 +109,13 @@ DualIRLoader::DualIRLoader() : juce::Thread("Corvane_IRLoaderWorker")
     startThread(juce::Thread::Priority::background);
 }
 
+// Every long step of the worker looks at threadShouldExit, so it ends within milliseconds. It is never
+// killed: a killed thread would abort the host, or run on in freed memory.
 DualIRLoader::~DualIRLoader()
 {
     signalThreadShouldExit();
     notify();
-    stopThread(stopTimeoutMilliseconds);
+    waitForThreadToExit(-1);
 }
 
 //==============================================================================
@@ -123,22 +125,9 @@ void DualIRLoader::loadStock(Slot slot, int stockIndex)
 {
     {
         const std::lock_guard<std::mutex> lock(requestLock);
-        requestStock(slotFor(slot), stockIndex);
+        requestStock(slotFor(slot), stockIndex, {});
     }
     notify();
-}
-
-void DualIRLoader::requestStock(IRSlot& s, int stockIndex)
-{
-    s.request.pending = true;
-    s.request.isFile = false;
-    s.request.stockIndex = stockIndex;
-    s.request.path = juce::String();
-    s.currentIsFile = false;
-    s.currentStockIndex = stockIndex;
-    s.currentPath = juce::String();
-    s.keepsMissingPath = false;
-    s.displayName = stockDisplayName(stockIndex);
 }
 
 void DualIRLoader::loadFile(Slot slot, const juce::File& file)
@@ -146,18 +135,19 @@ void DualIRLoader::loadFile(Slot slot, const juce::File& file)
     if (!file.existsAsFile())
         return;
 
-    const auto path = file.getFullPathName();
-    const auto name = file.getFileNameWithoutExtension();
     {
         const std::lock_guard<std::mutex> lock(requestLock);
         auto& s = slotFor(slot);
-        s.request.pending = true;
-        s.request.isFile = true;
-        s.request.path = path;
-        s.currentIsFile = true;
-        s.currentPath = path;
-        s.keepsMissingPath = false;
-        s.displayName = name;
+        requestFile(s, file, s.currentStockIndex, false);
+    }
+    notify();
+}
+
+void DualIRLoader::loadRestoredFile(Slot slot, const juce::File& file, int stockIndex)
+{
+    {
+        const std::lock_guard<std::mutex> lock(requestLock);
+        requestFile(slotFor(slot), file, stockIndex, true);
     }
     notify();
 }
@@ -166,19 +156,47 @@ void DualIRLoader::loadStockInPlaceOf(Slot slot, int stockIndex, const juce::Str
 {
     {
         const std::lock_guard<std::mutex> lock(requestLock);
-        auto& s = slotFor(slot);
-        requestStock(s, stockIndex);
-        s.currentPath = missingPath;
-        s.keepsMissingPath = missingPath.isNotEmpty();
+        requestStock(slotFor(slot), stockIndex, missingPath);
     }
     notify();
+}
+
+void DualIRLoader::requestStock(IRSlot& s, int stockIndex, const juce::String& standInPath)
+{
+    LoadRequest request;
+    request.stockIndex = stockIndex;
+    request.path = standInPath;
+    queue(s, request);
+    s.displayName = stockDisplayName(stockIndex);
+}
+
+void DualIRLoader::requestFile(IRSlot& s, const juce::File& file, int stockIndex, bool fallsBackToStock)
+{
+    LoadRequest request;
+    request.isFile = true;
+    request.stockIndex = stockIndex;
+    request.path = file.getFullPathName();
+    request.fallsBackToStock = fallsBackToStock;
+    queue(s, request);
+    s.displayName = file.getFileNameWithoutExtension();
+}
+
+// The request replaces any still pending, and becomes the slot's current source.
+void DualIRLoader::queue(IRSlot& s, const LoadRequest& request)
+{
+    s.request = request;
+    s.request.pending = true;
+    s.currentIsFile = request.isFile;
+    s.currentStockIndex = request.stockIndex;
+    s.currentPath = request.path;
+    s.currentFallsBackToStock = request.fallsBackToStock;
+    s.requestSerial.fetch_add(1);
 }
 
 juce::String DualIRLoader::getFilePath(Slot slot) const
 {
     const std::lock_guard<std::mutex> lock(requestLock);
-    const auto& s = slotFor(slot);
-    return s.currentIsFile || s.keepsMissingPath ? s.currentPath : juce::String();
+    return slotFor(slot).currentPath;
 }
 
 juce::String DualIRLoader::getDisplayName(Slot slot) const
@@ -276,15 +294,22 @@ void DualIRLoader::prepareSlot(IRSlot& slot, const juce::dsp::ProcessSpec& spec,
         return;
 
     // The responses were prepared for the old rate: load the current sources again and switch them in
-    // at once. A request still pending is prepared at the new rate anyway.
+    // at once. A request still pending is prepared at the new rate anyway. A response that was waiting
+    // or fading in is dropped: the active engine goes on playing what it played.
     slot.instantSwitch.store(true);
-    slot.state.store(idle, std::memory_order_release);
+    if (slot.state.exchange(idle, std::memory_order_acq_rel) != idle)
+    {
+        slot.waiting.reset();
+        publishSourceRate(slot);
+    }
     if (!slot.request.pending)
     {
-        slot.request.pending = true;
-        slot.request.isFile = slot.currentIsFile;
-        slot.request.stockIndex = slot.currentStockIndex;
-        slot.request.path = slot.currentPath;
+        LoadRequest current;
+        current.isFile = slot.currentIsFile;
+        current.stockIndex = slot.currentStockIndex;
+        current.path = slot.currentPath;
+        current.fallsBackToStock = slot.currentFallsBackToStock;
+        queue(slot, current);
     }
 }
 
@@ -323,10 +348,15 @@ void DualIRLoader::run()
                 break;
 
             LoadRequest request;
-            if (takeRequest(slot, request))
+            unsigned serial = 0;
+            if (takeRequest(slot, request, serial))
             {
                 didSomething = true;
-                load(slot, request);
+                // A load gives up as soon as the loader is destroyed or a newer request for the slot
+                // (a prepare at another rate makes one too) has made it pointless.
+                load(slot, request,
+                     [this, &slot, serial]
+                     { return threadShouldExit() || slot.requestSerial.load() != serial; });
             }
         }
 
@@ -335,52 +365,71 @@ void DualIRLoader::run()
     }
 }
 
-bool DualIRLoader::takeRequest(IRSlot& slot, LoadRequest& taken)
+bool DualIRLoader::takeRequest(IRSlot& slot, LoadRequest& taken, unsigned& serial)
 {
     const std::lock_guard<std::mutex> lock(requestLock);
     if (!slot.request.pending)
         return false;
 
     taken = slot.request;
+    serial = slot.requestSerial.load();
     slot.request.pending = false;
     slot.loading = true;
     return true;
 }
 
-void DualIRLoader::load(IRSlot& slot, const LoadRequest& request)
+void DualIRLoader::load(IRSlot& slot, const LoadRequest& request, const StopCheck& shouldStop)
 {
     DecodedResponse decoded;
-    if (!decode(slot, request, decoded))
+    if (decode(slot, request, decoded, shouldStop))
     {
-        finishLoad(slot, nullptr);
-        return;
+        const auto target = readLoadTarget();
+        auto response =
+            std::abs(decoded.sourceRate - target.sampleRate) < sameRateTolerance
+                ? std::move(decoded.buffer)
+                : resampleImpulseResponse(decoded.buffer, decoded.sourceRate, target.sampleRate, shouldStop);
+
+        // A conversion that was stopped is empty; one that overflowed is not finite.
+        if (isPlayableResponse(response) && waitForFreeEngine(slot, shouldStop))
+            install(slot, std::move(response), std::move(decoded), target);
     }
-
-    const auto target = readLoadTarget();
-    auto response = std::abs(decoded.sourceRate - target.sampleRate) < sameRateTolerance
-                        ? std::move(decoded.buffer)
-                        : resampleImpulseResponse(decoded.buffer, decoded.sourceRate, target.sampleRate);
-
-    const auto installed = waitForFreeEngine(slot) && install(slot, std::move(response), decoded, target);
-    finishLoad(slot, installed ? &decoded.name : nullptr);
+    finishLoad(slot);
 }
 
-// A file that cannot be decoded leaves the slot as it was, unless the slot has nothing to play at all
-// (a restored project whose file went bad): then it plays its stock choice rather than staying dry.
-bool DualIRLoader::decode(IRSlot& slot, const LoadRequest& request, DecodedResponse& decoded)
+// A file that cannot be decoded leaves the slot as it was, with two exceptions, which play the stock
+// choice instead: a restored project's file, and any file when the slot has nothing to play at all.
+bool DualIRLoader::decode(IRSlot& slot, const LoadRequest& request, DecodedResponse& decoded,
+                          const StopCheck& shouldStop)
 {
-    if (decodeImpulseResponse(request, decoded.buffer, decoded.sourceRate, decoded.name))
+    auto& source = decoded.source;
+    if (decodeImpulseResponse(request, decoded.buffer, decoded.sourceRate, source.name, shouldStop))
+    {
+        source.isFile = request.isFile;
+        source.stockIndex = request.stockIndex;
+        source.path = request.path;
         return true;
+    }
 
-    if (!request.isFile || slot.installedName.isNotEmpty())
+    if (!request.isFile || shouldStopNow(shouldStop))
+        return false;
+
+    bool playsNothing = false;
+    {
+        const std::lock_guard<std::mutex> installation(installLock);
+        playsNothing = heardResponse(slot) == nullptr;
+    }
+    if (!request.fallsBackToStock && !playsNothing)
         return false;
 
     LoadRequest stock;
-    {
-        const std::lock_guard<std::mutex> lock(requestLock);
-        stock.stockIndex = slot.currentStockIndex;
-    }
-    return decodeImpulseResponse(stock, decoded.buffer, decoded.sourceRate, decoded.name);
+    stock.stockIndex = request.stockIndex;
+    if (!decodeImpulseResponse(stock, decoded.buffer, decoded.sourceRate, source.name, shouldStop))
+        return false;
+
+    source.isFile = false;
+    source.stockIndex = request.stockIndex;
+    source.path = request.fallsBackToStock ? request.path : juce::String();
+    return true;
 }
 
 DualIRLoader::LoadTarget DualIRLoader::readLoadTarget()
@@ -391,31 +440,40 @@ DualIRLoader::LoadTarget DualIRLoader::readLoadTarget()
 
 // The free engine is the one the audio thread does not play. A response still waiting in it unheard is
 // taken back; during a crossfade both engines play, so the worker waits for its end.
-bool DualIRLoader::waitForFreeEngine(IRSlot& slot)
+bool DualIRLoader::waitForFreeEngine(IRSlot& slot, const StopCheck& shouldStop)
 {
     for (;;)
     {
         auto seen = static_cast<int>(ready);
-        if (slot.state.compare_exchange_strong(seen, idle, std::memory_order_acq_rel,
-                                               std::memory_order_acquire) ||
-            seen == idle)
+        const auto tookBack = slot.state.compare_exchange_strong(seen, idle, std::memory_order_acq_rel,
+                                                                 std::memory_order_acquire);
+        if (tookBack || seen == idle)
+        {
+            const std::lock_guard<std::mutex> installation(installLock);
+            // Idle after ready without a take-back: the audio thread has switched to the waiting
+            // response. (A prepare that drops it clears the record itself.)
+            if (!tookBack && slot.waiting.has_value())
+                slot.playing = std::move(slot.waiting);
+            slot.waiting.reset();
+            publishSourceRate(slot);
             return true;
+        }
 
-        if (threadShouldExit())
+        if (shouldStopNow(shouldStop))
             return false;
 
         juce::Thread::sleep(pollCrossfadeMilliseconds);
     }
 }
 
-bool DualIRLoader::install(IRSlot& slot, juce::AudioBuffer<float>&& response, const DecodedResponse& decoded,
+void DualIRLoader::install(IRSlot& slot, juce::AudioBuffer<float>&& response, DecodedResponse&& decoded,
                            const LoadTarget& target)
 {
     const std::lock_guard<std::mutex> installation(installLock);
 
     // A prepare at another rate came in since the target was read; it has queued the slot again.
     if (target.rateGeneration != rateGeneration)
-        return false;
+        return;
 
     // The engine is loaded at the rate it will play at, so it neither resamples nor rescales, and its
     // prepare builds the response on this thread: the audio thread's first chunk convolves with it.
@@ -427,26 +485,43 @@ bool DualIRLoader::install(IRSlot& slot, juce::AudioBuffer<float>&& response, co
                     static_cast<juce::uint32>(numChannels.load())});
     engine.reset();
 
-    slot.sourceRate.store(juce::roundToInt(decoded.sourceRate));
-    slot.installedName = decoded.name;
+    decoded.source.sourceRate = juce::roundToInt(decoded.sourceRate);
+    slot.waiting = std::move(decoded.source);
+    publishSourceRate(slot);
     slot.state.store(ready, std::memory_order_release);
-    return true;
 }
 
-// The name shown follows the request until the load ends; then, unless a newer request came in, it is
-// the name of what the slot plays (which after a failed decode is the previous response, not the
-// requested file).
-void DualIRLoader::finishLoad(IRSlot& slot, const juce::String* newlyInstalledName)
+const DualIRLoader::InstalledResponse* DualIRLoader::heardResponse(const IRSlot& slot) noexcept
+{
+    if (slot.waiting.has_value())
+        return &*slot.waiting;
+    return slot.playing.has_value() ? &*slot.playing : nullptr;
+}
+
+void DualIRLoader::publishSourceRate(IRSlot& slot) noexcept
+{
+    if (const auto* heard = heardResponse(slot))
+        slot.sourceRate.store(heard->sourceRate);
+}
+
+// The name and path follow the request until the load ends; then, unless a newer request came in, they
+// are those of what the slot plays: the new response, or after a failure the previous one.
+void DualIRLoader::finishLoad(IRSlot& slot)
 {
     {
         const std::lock_guard<std::mutex> lock(requestLock);
         slot.loading = false;
         if (!slot.request.pending)
         {
-            if (newlyInstalledName != nullptr)
-                slot.displayName = *newlyInstalledName;
-            else if (slot.installedName.isNotEmpty())
-                slot.displayName = slot.installedName;
+            const std::lock_guard<std::mutex> installation(installLock);
+            if (const auto* heard = heardResponse(slot))
+            {
+                slot.displayName = heard->name;
+                slot.currentIsFile = heard->isFile;
+                slot.currentStockIndex = heard->stockIndex;
+                slot.currentPath = heard->path;
+                slot.currentFallsBackToStock = false;
+            }
         }
     }
     loadFinished.notify_all();

@@ -2,6 +2,7 @@
 
 #include "dsp/IRLoadRequest.h"
 #include "dsp/SampleRateRule.h"
+#include "dsp/StopCheck.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace amp_dsp
 {
@@ -58,16 +60,22 @@ public:
     void loadStock(Slot slot, int stockIndex);
     // Message thread. A path that is not an existing file is ignored.
     void loadFile(Slot slot, const juce::File& file);
+    // Message thread, for a restored project's file: plays it, or, when it cannot be decoded, stock
+    // cabinet stockIndex in its place while keeping its path for the next save.
+    void loadRestoredFile(Slot slot, const juce::File& file, int stockIndex);
     // Message thread, for a restored project whose file is missing (an unmounted drive, say): plays stock
     // cabinet stockIndex and shows its name, but keeps missingPath as the slot's file path, so that saving
     // the project again does not lose the user's file. The next request of the slot replaces both.
     void loadStockInPlaceOf(Slot slot, int stockIndex, const juce::String& missingPath);
 
-    // The path a saved state stores for the slot: the user file it was last asked for (kept when the file
-    // fails to decode), or the missing file its stock cabinet stands in for; empty after a stock request.
+    // The path a saved state stores for the slot, and the name shown for it. While a request loads they
+    // name the request; once it has loaded (or failed) they name the response the slot plays: its user
+    // file, or the missing or unreadable restored file its stock cabinet stands in for. The path is
+    // empty for a stock cabinet.
     juce::String getFilePath(Slot slot) const;
     juce::String getDisplayName(Slot slot) const;
-    // Rate of the source of the response most recently installed, in Hz; 48000 before the first.
+    // Rate of the source of the response the slot plays or is about to switch to, in Hz; 48000 before
+    // the first.
     int getSourceSampleRate(Slot slot) const noexcept;
 
     // Audio thread, once per block before process.
@@ -85,7 +93,6 @@ public:
     // True when FFTW's planner has been made safe to enter from several threads at once.
     static bool isFftPlanningThreadSafe();
 
-    static constexpr int stopTimeoutMilliseconds = 3000;
     static constexpr double crossfadeSeconds = 0.02;
     static constexpr double blendRampSeconds = 0.02;
     static constexpr double bypassRampSeconds = 0.02;
@@ -103,6 +110,16 @@ private:
     static constexpr int pollCrossfadeMilliseconds = 2;
 
     static juce::dsp::Convolution::NonUniform makeEngineLayout();
+
+    // A response in one of a slot's engines, and the source it came from.
+    struct InstalledResponse
+    {
+        bool isFile = false;
+        int stockIndex = 0;
+        juce::String path; // as IRLoadRequest::path
+        juce::String name;
+        int sourceRate = 48000;
+    };
 
     struct IRSlot
     {
@@ -122,14 +139,18 @@ private:
         LoadRequest request;
         bool currentIsFile = false;
         int currentStockIndex = 0;
-        juce::String currentPath;
-        // The slot plays its stock cabinet, and currentPath names the missing file it stands in for.
-        bool keepsMissingPath = false;
+        juce::String currentPath; // as IRLoadRequest::path
+        bool currentFallsBackToStock = false;
         juce::String displayName{"Loading..."};
         bool loading = false; // the worker holds a request of this slot
 
-        // Worker only: name of the response most recently installed, empty before the first.
-        juce::String installedName;
+        // Counts the slot's requests, so that a load can tell it has been superseded and give up.
+        std::atomic<unsigned> requestSerial{0};
+
+        // Guarded by installLock. What engines[activeEngine] holds, as the worker last saw it, and what
+        // the other engine holds while it is ready or crossfading in.
+        std::optional<InstalledResponse> playing;
+        std::optional<InstalledResponse> waiting;
     };
 
     // What the worker decoded for one request.
@@ -137,7 +158,7 @@ private:
     {
         juce::AudioBuffer<float> buffer;
         double sourceRate = 0.0;
-        juce::String name;
+        InstalledResponse source;
     };
 
     // The host rate a load prepares for, and the prepare that set it.
@@ -150,16 +171,22 @@ private:
     IRSlot& slotFor(Slot slot) noexcept { return slots[static_cast<size_t>(slot)]; }
     const IRSlot& slotFor(Slot slot) const noexcept { return slots[static_cast<size_t>(slot)]; }
 
-    // Records a stock request for the slot; requestLock held.
-    static void requestStock(IRSlot& slot, int stockIndex);
-    bool takeRequest(IRSlot& slot, LoadRequest& taken);
-    void load(IRSlot& slot, const LoadRequest& request);
-    bool decode(IRSlot& slot, const LoadRequest& request, DecodedResponse& decoded);
+    // Record a request for the slot; requestLock held.
+    static void requestStock(IRSlot& slot, int stockIndex, const juce::String& standInPath);
+    static void requestFile(IRSlot& slot, const juce::File& file, int stockIndex, bool fallsBackToStock);
+    static void queue(IRSlot& slot, const LoadRequest& request);
+    bool takeRequest(IRSlot& slot, LoadRequest& taken, unsigned& serial);
+    void load(IRSlot& slot, const LoadRequest& request, const StopCheck& shouldStop);
+    bool decode(IRSlot& slot, const LoadRequest& request, DecodedResponse& decoded,
+                const StopCheck& shouldStop);
     LoadTarget readLoadTarget();
-    bool waitForFreeEngine(IRSlot& slot);
-    bool install(IRSlot& slot, juce::AudioBuffer<float>&& response, const DecodedResponse& decoded,
+    bool waitForFreeEngine(IRSlot& slot, const StopCheck& shouldStop);
+    void install(IRSlot& slot, juce::AudioBuffer<float>&& response, DecodedResponse&& decoded,
                  const LoadTarget& target);
-    void finishLoad(IRSlot& slot, const juce::String* installedName);
+    void finishLoad(IRSlot& slot);
+    // The response the slot plays or is about to switch to; installLock held.
+    static const InstalledResponse* heardResponse(const IRSlot& slot) noexcept;
+    static void publishSourceRate(IRSlot& slot) noexcept;
     static bool isSettled(const IRSlot& slot) noexcept;
 
     void prepareSlot(IRSlot& slot, const juce::dsp::ProcessSpec& spec, bool rateChanged);
@@ -182,8 +209,8 @@ private:
     juce::SmoothedValue<float> phaseB{1.0f};
     juce::SmoothedValue<float> wetLevel{1.0f};
 
-    // Keeps prepare and reset off an engine while the worker installs into it. Never taken by the audio
-    // thread; taken after requestLock where both are held.
+    // Keeps prepare and reset off an engine while the worker installs into it, and guards what the
+    // engines hold. Never taken by the audio thread; taken after requestLock where both are held.
     std::mutex installLock;
     // Counts the prepare calls that changed the rate (under both locks), so an installation can tell
     // that the rate it prepared for is gone.

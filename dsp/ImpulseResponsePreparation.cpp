@@ -1,67 +1,18 @@
 #include "dsp/ImpulseResponsePreparation.h"
 
+#include "dsp/MemoryByteSource.h"
+#include "dsp/RegularFileSource.h"
 #include "dsp/StockCabinet.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "dsp/StrictWavReader.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 namespace amp_dsp
 {
 namespace
 {
-std::unique_ptr<juce::AudioFormatReader> openFileReader(juce::WavAudioFormat& format,
-                                                        const juce::String& path)
-{
-    const juce::File file(path);
-    if (!file.existsAsFile())
-        return {};
-
-    auto stream = std::make_unique<juce::FileInputStream>(file);
-    if (!stream->openedOk())
-        return {};
-
-    // With deleteStreamIfOpeningFails the format owns the stream from here on, whatever happens.
-    return std::unique_ptr<juce::AudioFormatReader>(format.createReaderFor(stream.release(), true));
-}
-
-std::unique_ptr<juce::AudioFormatReader> openStockReader(juce::WavAudioFormat& format,
-                                                         const StockCabinet& cabinet)
-{
-    auto stream = std::make_unique<juce::MemoryInputStream>(cabinet.data, (size_t)cabinet.size, false);
-    return std::unique_ptr<juce::AudioFormatReader>(format.createReaderFor(stream.release(), true));
-}
-
-bool isNonFinite(float sample) noexcept
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &sample, sizeof(bits));
-    return (bits & 0x7f800000u) == 0x7f800000u;
-}
-
-void zeroNonFiniteSamples(juce::AudioBuffer<float>& buffer) noexcept
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-    {
-        auto* samples = buffer.getWritePointer(channel);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (isNonFinite(samples[i]))
-                samples[i] = 0.0f;
-    }
-}
-
-int decodedLength(const juce::AudioFormatReader& reader)
-{
-    const auto twoSeconds = (juce::int64)(ImpulseResponseLimits::maxSeconds * reader.sampleRate);
-    return (int)std::min(
-        {reader.lengthInSamples, twoSeconds, (juce::int64)ImpulseResponseLimits::maxSamples});
-}
-
 // The 64 kernel weights for one output position, indexed by source offset k - n + 31. A tap whose
 // distance reaches the window's edge weighs nothing.
 class KernelWeights
@@ -165,6 +116,9 @@ private:
     std::vector<double> table;
 };
 
+// Output samples converted between two looks at the stop check.
+constexpr int stopCheckInterval = 4096;
+
 void removeDcOffset(juce::AudioBuffer<float>& buffer)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
@@ -181,41 +135,60 @@ void removeDcOffset(juce::AudioBuffer<float>& buffer)
 }
 } // namespace
 
-bool decodeImpulseResponse(const IRLoadRequest& request, juce::AudioBuffer<float>& buffer, double& sourceRate,
-                           juce::String& name)
+namespace
 {
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-
+bool readResponse(const IRLoadRequest& request, StrictWavReader::Response& response, juce::String& name,
+                  const StopCheck& shouldStop)
+{
     if (request.isFile)
     {
-        reader = openFileReader(format, request.path);
-        name = juce::File(request.path).getFileNameWithoutExtension();
-    }
-    else
-    {
-        const auto cabinet = getStockCabinet(request.stockIndex);
-        reader = openStockReader(format, cabinet);
-        name = cabinet.name;
+        name = juce::File::createFileWithoutCheckingPath(request.path).getFileNameWithoutExtension();
+        const auto file =
+            RegularFileSource::open(request.path.toStdString(), ImpulseResponseLimits::maxFileBytes);
+        return file != nullptr && StrictWavReader::readImpulseResponse(*file, response, shouldStop);
     }
 
-    if (reader == nullptr || reader->lengthInSamples <= 0 || !(reader->sampleRate > 0.0))
+    const auto cabinet = getStockCabinet(request.stockIndex);
+    name = cabinet.name;
+    MemoryByteSource bytes(cabinet.data, static_cast<std::size_t>(cabinet.size));
+    return StrictWavReader::readImpulseResponse(bytes, response, shouldStop);
+}
+} // namespace
+
+bool decodeImpulseResponse(const IRLoadRequest& request, juce::AudioBuffer<float>& buffer, double& sourceRate,
+                           juce::String& name, const StopCheck& shouldStop)
+{
+    StrictWavReader::Response response;
+    if (!readResponse(request, response, name, shouldStop))
         return false;
 
-    const int length = decodedLength(*reader);
-    const int channels = juce::jlimit(1, ImpulseResponseLimits::maxChannels, (int)reader->numChannels);
-
+    const auto channels = static_cast<int>(response.channels.size());
+    const auto length = static_cast<int>(response.channels.front().size());
     buffer.setSize(channels, length);
-    if (!reader->read(&buffer, 0, length, 0, true, channels > 1))
+    for (int channel = 0; channel < channels; ++channel)
+        buffer.copyFrom(channel, 0, response.channels[static_cast<size_t>(channel)].data(), length);
+
+    sourceRate = response.sampleRate;
+    return true;
+}
+
+bool isPlayableResponse(const juce::AudioBuffer<float>& response) noexcept
+{
+    if (response.getNumChannels() == 0 || response.getNumSamples() == 0)
         return false;
 
-    zeroNonFiniteSamples(buffer);
-    sourceRate = reader->sampleRate;
+    for (int channel = 0; channel < response.getNumChannels(); ++channel)
+    {
+        const auto* samples = response.getReadPointer(channel);
+        for (int i = 0; i < response.getNumSamples(); ++i)
+            if (!std::isfinite(samples[i]))
+                return false;
+    }
     return true;
 }
 
 juce::AudioBuffer<float> resampleImpulseResponse(const juce::AudioBuffer<float>& input, double sourceRate,
-                                                 double targetRate)
+                                                 double targetRate, const StopCheck& shouldStop)
 {
     const double ratio = targetRate / sourceRate;
     if (!(sourceRate > 0.0 && targetRate > 0.0 && std::isfinite(ratio)))
@@ -238,6 +211,11 @@ juce::AudioBuffer<float> resampleImpulseResponse(const juce::AudioBuffer<float>&
 
     for (int j = 0; j < outputLength; ++j)
     {
+        // A kernel without a short period costs 64 Bessel series per output sample: a long conversion
+        // looks up now and then whether it is still wanted.
+        if (j % stopCheckInterval == 0 && shouldStopNow(shouldStop))
+            return {};
+
         const double t = j / ratio;
         const double n = std::floor(t);
         const double* kernel = cache.kernelFor(j, t - n, scratch);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/IRLoadRequest.h"
+#include "dsp/ImpulseResponseLimits.h"
+#include "dsp/StopCheck.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -8,15 +10,6 @@ namespace amp_dsp
 {
 // The worker's preparation of a cabinet response: reading a WAV source (a user file or a built-in
 // cabinet) and converting it to the host's sample rate. Nothing here keeps state between calls.
-
-// Limits of a decoded source. Two seconds are the longest response the cabinet stage plays; the
-// sample cap keeps a WAV header that claims an absurd rate and length from asking for gigabytes.
-struct ImpulseResponseLimits
-{
-    static constexpr double maxSeconds = 2.0;
-    static constexpr int maxChannels = 2;
-    static constexpr int maxSamples = 2 * 768000;
-};
 
 // The band-limited interpolator's kernel: a Kaiser-windowed sinc over 64 source samples.
 struct ResamplerKernel
@@ -26,16 +19,22 @@ struct ResamplerKernel
     static constexpr double passBandFraction = 0.96; // of the lower Nyquist frequency on a downward step
 };
 
-// Reads the request's source into `buffer` (1 or 2 channels, at most two seconds) and reports the
-// source's sample rate and the name to show for it. Returns false, leaving the outputs in an
-// unspecified state, when the source is missing or cannot be read as a WAV file.
+// Reads the request's source into `buffer` (1 or 2 channels, at most two seconds, finite, within
+// ImpulseResponseLimits::maxPeak) and reports the source's sample rate and the name to show for it.
+// A user file is read only when it is a regular file of at most ImpulseResponseLimits::maxFileBytes.
+// Returns false, leaving the outputs in an unspecified state, when the source is missing, cannot be
+// decoded by StrictWavReader, or shouldStop asks to give up.
 bool decodeImpulseResponse(const IRLoadRequest& request, juce::AudioBuffer<float>& buffer, double& sourceRate,
-                           juce::String& name);
+                           juce::String& name, const StopCheck& shouldStop = {});
 
 // Converts `input` from `sourceRate` to `targetRate` with the Kaiser-windowed sinc interpolator and
-// removes each channel's DC offset from the result.
+// removes each channel's DC offset from the result. When shouldStop asks to give up, the result is an
+// empty buffer.
 juce::AudioBuffer<float> resampleImpulseResponse(const juce::AudioBuffer<float>& input, double sourceRate,
-                                                 double targetRate);
+                                                 double targetRate, const StopCheck& shouldStop = {});
+
+// A response the convolution may play: at least one sample, and every sample finite.
+bool isPlayableResponse(const juce::AudioBuffer<float>& response) noexcept;
 
 // The modified Bessel function of the first kind and order zero, by its power series.
 double besselI0(double x);

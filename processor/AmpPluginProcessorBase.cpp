@@ -294,18 +294,17 @@ void AmpPluginProcessorBase::restoreSlot(amp_dsp::DualIRLoader::Slot slot, const
 {
     // juce::File wants an absolute path; a relative one names no file of ours.
     const auto file = juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
-    if (file.existsAsFile())
-    {
-        chain.irLoader.loadFile(slot, file);
-        return;
-    }
-
     if (stock == nullptr)
         return;
 
-    // A missing file (an unmounted drive, a project moved to another machine) is stood in for by the
-    // stock choice, but its path stays in the saved state so that the file comes back where it exists.
-    chain.irLoader.loadStockInPlaceOf(slot, static_cast<int>(stock->load()), path);
+    // A missing or unreadable file (an unmounted drive, a project moved to another machine) is stood in
+    // for by the stock choice, but its path stays in the saved state so that the file comes back where
+    // it exists.
+    const auto stockIndex = static_cast<int>(stock->load());
+    if (file.existsAsFile())
+        chain.irLoader.loadRestoredFile(slot, file, stockIndex);
+    else
+        chain.irLoader.loadStockInPlaceOf(slot, stockIndex, path);
 }
 
 bool AmpPluginProcessorBase::isBusesLayoutSupported(const BusesLayout& layouts) const

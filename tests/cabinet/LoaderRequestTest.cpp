@@ -92,10 +92,11 @@ TEST_F(LoaderRequestTest, MissingFileOrFolderChangesNothing)
     }
 }
 
-// A request that cannot be decoded leaves the sound alone and the name returns to what plays, while the
-// path stays the user's choice, so saving the state keeps it.
-TEST_F(LoaderRequestTest, UndecodableFileKeepsThePreviousResponseAndShowsItsName)
+// A request that cannot be decoded leaves the sound alone, and the name and the path return to what
+// plays, so that saving the project stores what the user heard.
+TEST_F(LoaderRequestTest, UndecodableFileKeepsThePreviousResponseAndNamesIt)
 {
+    const auto previous = fixtures.wav("Previous", makeResponse(2, 512), 44100.0);
     prepare();
     loader.loadStock(Slot::A, 2);
     waitUntilLoaded();
@@ -106,26 +107,88 @@ TEST_F(LoaderRequestTest, UndecodableFileKeepsThePreviousResponseAndShowsItsName
         loader.loadFile(Slot::A, file);
         waitUntilLoaded();
         EXPECT_EQ(loader.getDisplayName(Slot::A), "4x12 Closed Heavy");
-        EXPECT_EQ(loader.getFilePath(Slot::A), file.getFullPathName());
+        EXPECT_EQ(loader.getFilePath(Slot::A), "");
         EXPECT_EQ(loader.getSourceSampleRate(Slot::A), 48000);
         EXPECT_TRUE(matches(run(impulse(2048)), readStockCabinet(2), tolerance));
     }
+
+    loader.loadFile(Slot::A, previous);
+    waitUntilLoaded();
+    run(impulse(2048));
+    loader.loadFile(Slot::A, notAWav());
+    waitUntilLoaded();
+    EXPECT_EQ(loader.getDisplayName(Slot::A), "Previous");
+    EXPECT_EQ(loader.getFilePath(Slot::A), previous.getFullPathName());
+    EXPECT_EQ(loader.getSourceSampleRate(Slot::A), 44100);
 }
 
-// A project restored before the first prepare whose file has gone bad would otherwise leave the slot dry.
-TEST_F(LoaderRequestTest, UndecodableFileInAnEmptySlotLoadsTheStockChoiceInstead)
+// A restored project's file that has gone bad plays the restored stock choice and keeps its path for
+// the next save, whatever the slot played before; a user's file that fails in a slot with nothing to
+// play gives the stock choice too, but is not kept.
+TEST_F(LoaderRequestTest, UndecodableFileFallsBackToTheStockChoiceWhenRestoredOrWhenTheSlotIsEmpty)
 {
-    // The file existed when the project was restored and is gone by the time the worker reads it.
-    const auto file = fixtures.wav("vanished", makeResponse(1, 512), 48000.0);
-    loader.loadStock(Slot::A, 1);
-    loader.loadFile(Slot::A, file);
-    file.deleteFile();
+    struct Case
+    {
+        const char* what;
+        bool restored;
+        bool preparedFirst;
+    };
+    for (const auto& c : {Case{"restored before the first prepare", true, false},
+                          Case{"restored while playing", true, true},
+                          Case{"chosen before the first prepare", false, false}})
+    {
+        SCOPED_TRACE(c.what);
+        amp_dsp::DualIRLoader fresh;
+        const auto file = notAWav();
+        fresh.loadStock(Slot::A, 0);
+        if (c.preparedFirst)
+        {
+            fresh.prepare({48000.0, 512, 1});
+            ASSERT_TRUE(fresh.waitUntilLoaded(loadTimeoutMilliseconds));
+        }
 
+        if (c.restored)
+            fresh.loadRestoredFile(Slot::A, file, 1);
+        else
+        {
+            fresh.loadStock(Slot::A, 1);
+            fresh.loadFile(Slot::A, file);
+        }
+
+        fresh.prepare({48000.0, 512, 1});
+        ASSERT_TRUE(fresh.waitUntilLoaded(loadTimeoutMilliseconds));
+        EXPECT_EQ(fresh.getDisplayName(Slot::A), "1x12 Open Alnico");
+        EXPECT_EQ(fresh.getFilePath(Slot::A), c.restored ? file.getFullPathName() : juce::String());
+        EXPECT_TRUE(matches(processMono(fresh, impulse(2048), 512), readStockCabinet(1), tolerance));
+    }
+}
+
+// A prepare at another rate drops a response nobody has heard yet and reloads the slot's source; when
+// that source can no longer be decoded, the slot shows and saves what it still plays.
+TEST_F(LoaderRequestTest, ARateChangeBetweenAReadyResponseAndAFailedDecodeNamesWhatPlays)
+{
+    const auto playing = fixtures.wav("Playing", makeResponse(1, 256), 44100.0);
+    const auto unheard = fixtures.wav("Unheard", makeResponse(2, 256), 32000.0);
+    prepare();
+    loader.loadFile(Slot::A, playing);
+    waitUntilLoaded();
+    const auto heard = run(impulse(512));
+
+    loader.loadFile(Slot::A, unheard);
+    waitUntilLoaded(); // ready, not yet taken: no audio has run since
+    unheard.replaceWithText("damaged since");
+
+    prepare(48000.0 * 2.0);
+    waitUntilLoaded();
+    EXPECT_EQ(loader.getDisplayName(Slot::A), "Playing");
+    EXPECT_EQ(loader.getFilePath(Slot::A), playing.getFullPathName());
+    EXPECT_EQ(loader.getSourceSampleRate(Slot::A), 44100);
+
+    // Back at the first rate the slot's source reloads: still the same response.
     prepare();
     waitUntilLoaded();
-    EXPECT_EQ(loader.getDisplayName(Slot::A), "1x12 Open Alnico");
-    EXPECT_EQ(loader.getFilePath(Slot::A), file.getFullPathName());
-    EXPECT_TRUE(matches(run(impulse(2048)), readStockCabinet(1), tolerance));
+    EXPECT_TRUE(matches(run(impulse(512)), heard, tolerance));
+    EXPECT_EQ(loader.getFilePath(Slot::A), playing.getFullPathName());
 }
 
 TEST_F(LoaderRequestTest, PrepareNormalisesRateBlockAndChannels)

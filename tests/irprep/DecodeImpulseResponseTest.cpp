@@ -127,8 +127,8 @@ TEST_F(DecodeFileTest, ReplacesNaNAndInfinityByZeroAndKeepsTheRest)
             EXPECT_EQ(d.buffer.getSample(c, i), expected[(size_t)c][(size_t)i]) << c << " " << i;
 }
 
-// A damaged or hostile header can claim two billion samples at a rate of two billion hertz; the
-// decoder must not try to allocate all of that.
+// A damaged or hostile header can claim four billion bytes of samples at the highest rate; the decoder
+// reads the frames that are there and allocates for those alone.
 TEST_F(DecodeFileTest, ABoastfulHeaderDoesNotBlowUpTheAllocation)
 {
     auto bytes = makeWavBytes({ramp(0, 16)}, 48000, SampleFormat::pcm16);
@@ -137,12 +137,12 @@ TEST_F(DecodeFileTest, ABoastfulHeaderDoesNotBlowUpTheAllocation)
         for (int i = 0; i < 4; ++i)
             bytes[offset + (size_t)i] = (std::uint8_t)(value >> (8 * i));
     };
-    patch(24, 2000000000u); // sample rate
+    patch(24, 768000u);     // sample rate
     patch(40, 0xfffffff0u); // data chunk size
     const auto d = decodeBytes("boastful.wav", bytes);
 
     ASSERT_TRUE(d.ok);
-    EXPECT_LE(d.buffer.getNumSamples(), amp_dsp::ImpulseResponseLimits::maxSamples);
+    EXPECT_EQ(d.buffer.getNumSamples(), 16);
     EXPECT_NEAR(d.buffer.getSample(0, 5), ramp(0, 16)[5], 1.0 / 16384.0);
 }
 
