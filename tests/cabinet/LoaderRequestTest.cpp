@@ -1,5 +1,8 @@
 #include "LoaderTest.h"
 
+#include "dsp/ImpulseResponsePreparation.h"
+#include "dsp/StockCabinet.h"
+
 using namespace cabinet_test;
 
 namespace
@@ -133,9 +136,9 @@ TEST_F(LoaderRequestTest, UndecodableFileFallsBackToTheStockChoiceWhenRestoredOr
         bool restored;
         bool preparedFirst;
     };
-    for (const auto& c : {Case{"restored before the first prepare", true, false},
-                          Case{"restored while playing", true, true},
-                          Case{"chosen before the first prepare", false, false}})
+    for (const auto& c :
+         {Case{"restored before the first prepare", true, false}, Case{"restored while playing", true, true},
+          Case{"chosen before the first prepare", false, false}})
     {
         SCOPED_TRACE(c.what);
         amp_dsp::DualIRLoader fresh;
@@ -241,4 +244,81 @@ TEST_F(LoaderRequestTest, StockCabinetInPlaceOfAMissingFileKeepsThatPathUntilThe
     EXPECT_EQ(loader.getFilePath(Slot::A), replacement.getFullPathName());
     loader.loadStockInPlaceOf(Slot::A, 0, "");
     EXPECT_EQ(loader.getFilePath(Slot::A), "");
+}
+
+// Requests, failed decodes, prepares at other rates and audio in any order: once the slot has settled,
+// its name, path and source rate name the response it plays.
+TEST_F(LoaderRequestTest, AfterAnySequenceTheNameThePathAndTheRateNameWhatPlays)
+{
+    const std::vector<float> playedA = makeResponse(1, 300), playedB = makeResponse(2, 400);
+    const auto fileA = fixtures.wav("File A", playedA, 44100.0);
+    const auto fileB = fixtures.wav("File B", playedB, 48000.0);
+    const auto damaged = notAWav();
+    const double rates[] = {44100.0, 48000.0, 96000.0};
+
+    // The response the slot should play for a name and path, prepared for the rate as the loader does.
+    const auto expectedResponse = [&](double rate) -> std::vector<float>
+    {
+        amp_dsp::IRLoadRequest request;
+        request.path = loader.getFilePath(Slot::A);
+        request.isFile = request.path.isNotEmpty();
+        for (int index = 0; index < amp_dsp::numStockCabinets; ++index)
+            if (loader.getDisplayName(Slot::A) == amp_dsp::stockCabinetNames[(size_t)index])
+                request.stockIndex = index;
+        juce::AudioBuffer<float> decoded;
+        double sourceRate = 0.0;
+        juce::String name;
+        if (!amp_dsp::decodeImpulseResponse(request, decoded, sourceRate, name))
+            return {};
+        EXPECT_EQ(name, loader.getDisplayName(Slot::A));
+        EXPECT_EQ(juce::roundToInt(sourceRate), loader.getSourceSampleRate(Slot::A));
+        const auto response = std::abs(sourceRate - rate) < 0.5
+                                  ? decoded
+                                  : amp_dsp::resampleImpulseResponse(decoded, sourceRate, rate);
+        return {response.getReadPointer(0), response.getReadPointer(0) + response.getNumSamples()};
+    };
+
+    juce::Random random(20261230);
+    double rate = 48000.0;
+    prepare(rate);
+    for (int step = 0; step < 60; ++step)
+    {
+        switch (random.nextInt(7))
+        {
+        case 0:
+            loader.loadFile(Slot::A, fileA);
+            break;
+        case 1:
+            loader.loadFile(Slot::A, fileB);
+            break;
+        case 2:
+            loader.loadFile(Slot::A, damaged);
+            break;
+        case 3:
+            loader.loadStock(Slot::A, random.nextInt(3));
+            break;
+        case 4:
+            rate = rates[random.nextInt(3)];
+            prepare(rate);
+            break;
+        case 5:
+            waitUntilLoaded();
+            break;
+        default:
+            run(std::vector<float>(512));
+            break;
+        }
+
+        if (step % 6 != 5)
+            continue;
+
+        // Settled: nothing loads, any waiting response has been taken and any crossfade has ended.
+        SCOPED_TRACE(step);
+        waitUntilLoaded();
+        run(std::vector<float>(8192));
+        const auto expected = expectedResponse(rate);
+        ASSERT_FALSE(expected.empty()) << loader.getDisplayName(Slot::A);
+        EXPECT_TRUE(matches(run(impulse((int)expected.size())), expected, tolerance))
+            << loader.getDisplayName(Slot::A) << " at " << rate;
+    }
 }
