@@ -133,7 +133,7 @@ const juce::String AmpPluginProcessorBase::getName() const
 juce::dsp::ProcessSpec AmpPluginProcessorBase::makeProcessSpec(double sampleRate, int samplesPerBlock) const
 {
     const auto rate = amp_dsp::usableSampleRate(sampleRate);
-    const auto block = juce::jmax(smallestBlockSize, samplesPerBlock);
+    const auto block = juce::jlimit(smallestBlockSize, largestBlockSize, samplesPerBlock);
     const auto channels = juce::jlimit(1, 2, getTotalNumOutputChannels());
     return {rate, static_cast<juce::uint32>(block), static_cast<juce::uint32>(channels)};
 }

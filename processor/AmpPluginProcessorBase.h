@@ -27,6 +27,10 @@ public:
     static constexpr double tailLengthSeconds = 2.5;
     // Hosts announcing smaller blocks get every stage prepared for this many samples.
     static constexpr int smallestBlockSize = 64;
+    // Hosts announcing larger blocks get every stage prepared for this many samples, so that the
+    // buffers sized by the block (oversampling, convolution) stop growing with the announcement;
+    // longer blocks run in pieces.
+    static constexpr int largestBlockSize = 8192;
 
     AmpPluginProcessorBase(const juce::String& name,
                            juce::AudioProcessorValueTreeState::ParameterLayout layout,
@@ -67,7 +71,8 @@ public:
 
 private:
     static juce::AudioProcessor::BusesProperties makeBusesProperties();
-    // The host's rate, block size and output channels as every stage is prepared for them.
+    // The host's rate, block size (within smallestBlockSize..largestBlockSize) and output channels as
+    // every stage is prepared for them.
     juce::dsp::ProcessSpec makeProcessSpec(double sampleRate, int samplesPerBlock) const;
     // Reads the common parameters into the stages; at the top of every block and in prepareToPlay.
     void pullParameters() noexcept;

@@ -66,8 +66,9 @@ TEST(CabinetStageTest, PrepareHandsTheCabinetTheHostSpecWithinItsLimits)
     };
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
-    for (const auto& c : {Case{0.0, 512, stereo, 48000.0, 512, 2}, Case{44100.0, 16, stereo, 44100.0, 64, 2},
-                          Case{96000.0, 256, mono, 96000.0, 256, 1}})
+    for (const auto& c :
+         {Case{0.0, 512, stereo, 48000.0, 512, 2}, Case{44100.0, 16, stereo, 44100.0, 64, 2},
+          Case{96000.0, 256, mono, 96000.0, 256, 1}, Case{48000.0, 1 << 20, stereo, 48000.0, 8192, 2}})
     {
         MonolithAmpProcessor processor;
         juce::AudioProcessor::BusesLayout layout;

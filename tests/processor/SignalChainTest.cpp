@@ -110,32 +110,55 @@ TEST(SignalChainTest, TheAmplifierTurnsTheToneIntoADistortedOne)
     EXPECT_EQ(unprepared.getSagLevel(), 0.0f);
 }
 
-TEST(SignalChainTest, BlocksLongerThanAnnouncedPlayLikeAnnouncedOnes)
+TEST(SignalChainTest, BlocksLongerThanPreparedPlayLikeShorterOnes)
 {
-    // A host that announced 256 samples and sends 1000 must hear what a host sending the same audio
-    // in 256-sample blocks hears.
-    MonolithAmpProcessor longBlocks, shortBlocks;
-    for (auto* processor : {&longBlocks, &shortBlocks})
+    // A block longer than the stages are prepared for (the announced size, at most 8192 samples) runs
+    // in pieces, and must sound as the same audio sent in shorter blocks by another host does.
+    //
+    // Where the reference's blocks are as long as the pieces, every stage sees the same calls and the
+    // output is bit for bit the same. A reference prepared for and fed 512-sample blocks differs in the
+    // cabinet alone (with the cabinet bypassed it is bit-identical as well): the zero-latency
+    // convolution's first partition is an FFT as long as twice the prepared block, and cutting the
+    // input into other calls rounds its sums differently. Here that moves samples of an output peaking
+    // near 2.0 by up to 1.3e-6, about 6 ulps of the peak.
+    struct Case
     {
-        processor->prepareToPlay(48000.0, 256);
-        ASSERT_TRUE(processor->getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds));
-    }
-
-    juce::AudioBuffer<float> whole(2, 1000), pieces(2, 1000);
-    fillWithGuitarishTone(whole, 0, 48000.0);
-    fillWithGuitarishTone(pieces, 0, 48000.0);
-    juce::MidiBuffer midi;
-    longBlocks.processBlock(whole, midi);
-    for (int start = 0; start < 1000; start += 256)
+        int announced, length, referenceAnnounced, referenceBlock;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {256, 1000, 256, 256, 0.0f},
+        {1 << 20, 20000, 1 << 20, 8192, 0.0f},
+        {1 << 20, 20000, 512, 512, 1.5e-6f},
+    };
+    for (const auto& c : cases)
     {
-        const int length = juce::jmin(256, 1000 - start);
-        juce::AudioBuffer<float> piece(pieces.getArrayOfWritePointers(), 2, start, length);
-        shortBlocks.processBlock(piece, midi);
-    }
+        SCOPED_TRACE(testing::Message() << "announced " << c.announced << ", one block of " << c.length
+                                        << " against blocks of " << c.referenceBlock);
+        MonolithAmpProcessor longBlocks, shortBlocks;
+        longBlocks.prepareToPlay(48000.0, c.announced);
+        shortBlocks.prepareToPlay(48000.0, c.referenceAnnounced);
+        for (auto* processor : {&longBlocks, &shortBlocks})
+            ASSERT_TRUE(processor->getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds));
 
-    for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < 1000; ++n)
-            ASSERT_FLOAT_EQ(whole.getSample(c, n), pieces.getSample(c, n)) << c << "," << n;
+        juce::AudioBuffer<float> whole(2, c.length), pieces(2, c.length);
+        fillWithGuitarishTone(whole, 0, 48000.0);
+        fillWithGuitarishTone(pieces, 0, 48000.0);
+        juce::MidiBuffer midi;
+        longBlocks.processBlock(whole, midi);
+        for (int start = 0; start < c.length; start += c.referenceBlock)
+        {
+            const int length = juce::jmin(c.referenceBlock, c.length - start);
+            juce::AudioBuffer<float> piece(pieces.getArrayOfWritePointers(), 2, start, length);
+            shortBlocks.processBlock(piece, midi);
+        }
+
+        EXPECT_GT(pieces.getMagnitude(0, c.length), 0.5f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < c.length; ++n)
+                ASSERT_LE(std::abs(whole.getSample(ch, n) - pieces.getSample(ch, n)), c.tolerance)
+                    << ch << "," << n;
+    }
 }
 
 TEST(SignalChainTest, AnyInputAtAnyRateAndBlockSizeGivesFiniteOutput)

@@ -91,35 +91,41 @@ TEST(AudioThreadTest, EngineProcessAndPrepareNeitherAllocateNorLock)
 
 TEST(AudioThreadTest, VariantSwitchesCabinetHandOversAndOversizedBlocksStayRealtimeSafe)
 {
-    MonolithAmpProcessor processor;
-    processor.prepareToPlay(48000.0, 256);
-    ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(5000));
-
-    juce::AudioBuffer<float> buffer(2, 256), oversized(2, 1000);
-    juce::MidiBuffer midi;
-    auto& state = processor.getValueTreeState();
-
-    auto processGuarded = [&](juce::AudioBuffer<float>& block)
+    // Blocks longer than the stages are prepared for, which is at most 8192 samples however much a
+    // host announces: the longer block runs in pieces.
+    for (const int announced : {256, 1 << 20})
     {
-        fillWithSignal(block);
-        RealtimeGuard guard;
-        processor.processBlock(block, midi);
-        expectRealtimeSafe(guard);
-    };
+        SCOPED_TRACE(testing::Message() << "announced " << announced);
+        MonolithAmpProcessor processor;
+        processor.prepareToPlay(48000.0, announced);
+        ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(5000));
 
-    for (int mode = 0; mode < 2; ++mode)
-        for (int factor = 0; factor < 3; ++factor)
+        juce::AudioBuffer<float> buffer(2, 256), oversized(2, 20000);
+        juce::MidiBuffer midi;
+        auto& state = processor.getValueTreeState();
+
+        auto processGuarded = [&](juce::AudioBuffer<float>& block)
         {
-            SCOPED_TRACE(testing::Message() << "factor " << factor << " mode " << mode);
-            state.getParameter("os_factor")->setValueNotifyingHost((float)factor / 2.0f);
-            state.getParameter("os_mode")->setValueNotifyingHost((float)mode);
-            processGuarded(buffer);
-            processGuarded(oversized);
-        }
+            fillWithSignal(block);
+            RealtimeGuard guard;
+            processor.processBlock(block, midi);
+            expectRealtimeSafe(guard);
+        };
 
-    // A new cabinet arrives while audio runs: the pick-up and the crossfade happen on this thread.
-    state.getParameter("ir_a_stock")->setValueNotifyingHost(0.0f);
-    ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(5000));
-    for (int block = 0; block < 8; ++block)
-        processGuarded(buffer);
+        for (int mode = 0; mode < 2; ++mode)
+            for (int factor = 0; factor < 3; ++factor)
+            {
+                SCOPED_TRACE(testing::Message() << "factor " << factor << " mode " << mode);
+                state.getParameter("os_factor")->setValueNotifyingHost((float)factor / 2.0f);
+                state.getParameter("os_mode")->setValueNotifyingHost((float)mode);
+                processGuarded(buffer);
+                processGuarded(oversized);
+            }
+
+        // A new cabinet arrives while audio runs: the pick-up and the crossfade happen on this thread.
+        state.getParameter("ir_a_stock")->setValueNotifyingHost(0.0f);
+        ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(5000));
+        for (int block = 0; block < 8; ++block)
+            processGuarded(buffer);
+    }
 }
