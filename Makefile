@@ -8,7 +8,7 @@ ARTEFACTS = $(RELEASE_DIR)/Cinderpeak_artefacts/Release
 VST3_DIR ?= $(HOME)/.vst3
 LV2_DIR ?= $(HOME)/.lv2
 
-.PHONY: all deps release demo install test bench clean
+.PHONY: all deps release demo install test bench fuzz clean
 
 all: release
 
@@ -55,6 +55,12 @@ endif
 
 bench: release
 	$(RELEASE_DIR)/bench/cinderpeak_bench
+
+# The WAV reader under libFuzzer with ASan and UBSan, into build/fuzz: `make fuzz FUZZ_SECONDS=600`,
+# or `make fuzz FUZZ_RUNS=1000000`; FUZZ_JOBS runs several processes. Fails when it finds a fault.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_JOBS=$(FUZZ_JOBS) bash tools/run-fuzz.sh
 
 clean:
 	rm -rf build

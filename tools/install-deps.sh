@@ -9,6 +9,7 @@ packages=(
   libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libxcomposite-dev libfreetype-dev libfontconfig1-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
