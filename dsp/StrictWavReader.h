@@ -51,7 +51,7 @@ public:
     // The response of a WAV file: its first two channels, at most two seconds of it and never more than
     // ImpulseResponseLimits::maxSamples frames. Non-finite samples become 0. False when the source
     // cannot be decoded, when it holds no frame, when its peak then exceeds ImpulseResponseLimits::maxPeak,
-    // or when shouldStop asks to give up.
+    // or when shouldStop asks to give up; the response is then unspecified.
     static bool readImpulseResponse(ByteSource& source, Response& response, const StopCheck& shouldStop = {});
 };
 } // namespace amp_dsp
