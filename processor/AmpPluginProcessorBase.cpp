@@ -3,6 +3,8 @@
 
 #include "dsp/StockCabinet.h"
 #include "processor/ParameterIDs.h"
+#include "processor/RestoredState.h"
+#include "processor/StateBlockParser.h"
 
 #include <array>
 
@@ -275,11 +277,13 @@ void AmpPluginProcessorBase::setStateInformation(const void* data, int sizeInByt
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    // Never JUCE's getXmlFromBinary on a project's bytes: the parser sees only text checked first, and
+    // the tree applied holds playable values only, so that the next save writes what plays.
+    const auto xml = StateBlockParser::parse(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(valueTreeState.state.getType()))
         return;
 
-    const auto state = juce::ValueTree::fromXml(*xml);
+    const auto state = RestoredState::rebuild(*xml, *this, {irAPathProperty, irBPathProperty});
     const auto pathA = state.getProperty(irAPathProperty).toString();
     const auto pathB = state.getProperty(irBPathProperty).toString();
 

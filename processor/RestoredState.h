@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <initializer_list>
+
+namespace amp_ui
+{
+// The tree a state restore applies, rebuilt from the restored document so that it holds only what the
+// plug-in plays, and a save after the restore writes only that.
+//
+// The root keeps its tag and the given text properties (the cabinet paths); each parameter the
+// processor has and the document names (its first PARAM element) gets one PARAM child whose value is
+// a number the parameter can take: the document's text when it is a whole finite number in the C
+// locale, limited to the parameter's range, and otherwise the parameter's default. Everything else the
+// document holds is left out; a parameter it does not name is left out too, which restores its default
+// as JUCE's parameter tree does.
+class RestoredState
+{
+public:
+    static constexpr const char* parameterTag = "PARAM";
+    static constexpr const char* idProperty = "id";
+    static constexpr const char* valueProperty = "value";
+
+    static juce::ValueTree rebuild(const juce::XmlElement& document, const juce::AudioProcessor& processor,
+                                   std::initializer_list<const char*> textProperties);
+
+    // The value, in the parameter's own units, that a restore gives the parameter for the text.
+    static float playableValue(const juce::String& text, const juce::RangedAudioParameter& parameter);
+};
+} // namespace amp_ui

@@ -1,0 +1,211 @@
+#include "processor/StateBlockParser.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace amp_ui
+{
+namespace
+{
+bool isContinuation(unsigned char byte) noexcept
+{
+    return (byte & 0xc0) == 0x80;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
+bool isValidUtf8(const unsigned char* text, std::size_t length) noexcept
+{
+    for (std::size_t i = 0; i < length;)
+    {
+        const auto lead = text[i];
+        std::size_t extra = 0;
+        std::uint32_t codePoint = 0;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xc2 && lead <= 0xdf)
+        {
+            extra = 1;
+            codePoint = lead & 0x1fu;
+        }
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            codePoint = lead & 0x0fu;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            codePoint = lead & 0x07u;
+        }
+        else
+            return false;
+
+        if (length - i <= extra)
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+        {
+            if (!isContinuation(text[i + k]))
+                return false;
+            codePoint = (codePoint << 6) | (text[i + k] & 0x3fu);
+        }
+
+        const std::uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (codePoint < smallest[extra] || codePoint > 0x10ffff ||
+            (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+class Scanner
+{
+public:
+    Scanner(const char* textToScan, std::size_t textLength) : text(textToScan), length(textLength) {}
+
+    bool run()
+    {
+        skipByteOrderMark();
+        if (startsWith("<?xml") && !skipPast("?>"))
+            return false;
+
+        while (position < length)
+        {
+            const auto c = text[position];
+            if (c == '<' && !markup())
+                return false;
+            if (c == '&' && !entity())
+                return false;
+            if (c != '<' && c != '&')
+                ++position;
+        }
+        return true;
+    }
+
+private:
+    bool startsWith(const char* prefix) const noexcept
+    {
+        const auto n = std::strlen(prefix);
+        return length - position >= n && std::memcmp(text + position, prefix, n) == 0;
+    }
+
+    // Moves past the next occurrence of the terminator; false when there is none.
+    bool skipPast(const char* terminator) noexcept
+    {
+        const auto n = std::strlen(terminator);
+        for (auto i = position; i + n <= length; ++i)
+        {
+            if (std::memcmp(text + i, terminator, n) == 0)
+            {
+                position = i + n;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void skipByteOrderMark() noexcept
+    {
+        if (startsWith("\xef\xbb\xbf"))
+            position += 3;
+    }
+
+    // At '<': a processing instruction or a markup declaration other than a comment or a CDATA
+    // section is refused; anything else is left for the parser.
+    bool markup() noexcept
+    {
+        if (startsWith("<!--"))
+            return skipPast("-->");
+        if (startsWith("<![CDATA["))
+            return skipPast("]]>");
+        if (startsWith("<?") || startsWith("<!"))
+            return false;
+        ++position;
+        return true;
+    }
+
+    // At '&': one of the five named entities, or a complete numeric reference to a Unicode character.
+    bool entity() noexcept
+    {
+        for (const char* named : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
+        {
+            if (startsWith(named))
+            {
+                position += std::strlen(named);
+                return true;
+            }
+        }
+        if (!startsWith("&#"))
+            return false;
+
+        position += 2;
+        const auto hex = position < length && text[position] == 'x';
+        if (hex)
+            ++position;
+
+        std::uint32_t value = 0;
+        int digits = 0;
+        for (; position < length && text[position] != ';'; ++position, ++digits)
+        {
+            const auto digit = digitValue(text[position], hex);
+            if (digit < 0 || digits == 7)
+                return false;
+            value = value * (hex ? 16u : 10u) + static_cast<std::uint32_t>(digit);
+        }
+        if (position == length || digits == 0)
+            return false;
+        ++position; // the ';'
+        return value > 0 && value <= 0x10ffff && !(value >= 0xd800 && value <= 0xdfff);
+    }
+
+    static int digitValue(char c, bool hex) noexcept
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (hex && c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (hex && c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    const char* text;
+    std::size_t length;
+    std::size_t position = 0;
+};
+} // namespace
+
+bool StateBlockParser::isAcceptableXml(const char* text, std::size_t length)
+{
+    return isValidUtf8(reinterpret_cast<const unsigned char*>(text), length) && Scanner(text, length).run();
+}
+
+std::unique_ptr<juce::XmlElement> StateBlockParser::parse(const void* data, int sizeInBytes)
+{
+    constexpr int headerBytes = 8;
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return {};
+
+    const auto* bytes = static_cast<const char*>(data);
+    if (juce::ByteOrder::littleEndianInt(bytes) != magicNumber)
+        return {};
+
+    const auto declared = juce::ByteOrder::littleEndianInt(bytes + 4);
+    if (declared == 0 || declared > static_cast<juce::uint32>(std::numeric_limits<int>::max()))
+        return {};
+
+    const auto* text = bytes + headerBytes;
+    const auto available =
+        static_cast<std::size_t>(juce::jmin(static_cast<juce::uint32>(sizeInBytes - headerBytes), declared));
+    const auto* end = static_cast<const char*>(std::memchr(text, 0, available));
+    const auto length = end != nullptr ? static_cast<std::size_t>(end - text) : available;
+
+    if (!isAcceptableXml(text, length))
+        return {};
+    return juce::XmlDocument(juce::String::fromUTF8(text, static_cast<int>(length))).getDocumentElement();
+}
+} // namespace amp_ui
