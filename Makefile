@@ -56,11 +56,14 @@ endif
 bench: release
 	$(RELEASE_DIR)/bench/cinderpeak_bench
 
-# The WAV reader under libFuzzer with ASan and UBSan, into build/fuzz: `make fuzz FUZZ_SECONDS=600`,
-# or `make fuzz FUZZ_RUNS=1000000`; FUZZ_JOBS runs several processes. Fails when it finds a fault.
+# The WAV reader and the saved state under libFuzzer with ASan and UBSan, into build/fuzz and
+# build/fuzz-state, each for FUZZ_SECONDS: `make fuzz FUZZ_SECONDS=600`, or `make fuzz FUZZ_RUNS=1000000`;
+# FUZZ_TARGET=wav or state runs one; FUZZ_JOBS runs several processes. Fails when it finds a fault.
 FUZZ_SECONDS ?= 60
+FUZZ_TARGET ?= all
 fuzz: deps
-	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_JOBS=$(FUZZ_JOBS) bash tools/run-fuzz.sh
+	FUZZ_TARGET=$(FUZZ_TARGET) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_JOBS=$(FUZZ_JOBS) \
+		FUZZ_BUILD_JOBS=$(NPROC) bash tools/run-fuzz.sh
 
 clean:
 	rm -rf build
