@@ -61,33 +61,42 @@ float RestoredState::playableValue(const juce::String& text, const juce::RangedA
     double value = 0.0;
     if (!parseNumber(text, value) || !std::isfinite(value))
         return parameter.convertFrom0to1(parameter.getDefaultValue());
-    return juce::jlimit(range.start, range.end,
-                        static_cast<float>(juce::jlimit<double>(range.start, range.end, value)));
+    // The bounds are floats, so a double within them stays within them as a float.
+    return static_cast<float>(juce::jlimit<double>(range.start, range.end, value));
 }
 
 juce::ValueTree RestoredState::rebuild(const juce::XmlElement& document,
                                        const juce::AudioProcessor& processor,
                                        std::initializer_list<const char*> textProperties)
 {
+    // Every text property and every parameter is written, so that the tree is the same whatever the
+    // document left out: JUCE's parameter tree would otherwise save a parameter left at its default
+    // without a value, and the properties in the order they were added.
     juce::ValueTree tree(document.getTagName());
     for (const auto* name : textProperties)
-        if (document.hasAttribute(name))
-            tree.setProperty(name, document.getStringAttribute(name), nullptr);
+        tree.setProperty(name, document.getStringAttribute(name), nullptr);
+
+    const auto addParameter = [&tree](const juce::String& id, float value)
+    {
+        juce::ValueTree child(parameterTag);
+        child.setProperty(idProperty, id, nullptr);
+        child.setProperty(valueProperty, value, nullptr);
+        tree.appendChild(child, nullptr);
+    };
 
     std::set<juce::String> restored;
     for (const auto* element : document.getChildWithTagNameIterator(parameterTag))
     {
         const auto id = element->getStringAttribute(idProperty);
         const auto* parameter = findParameter(processor, id);
-        if (parameter == nullptr || !restored.insert(id).second)
-            continue;
-
-        juce::ValueTree child(parameterTag);
-        child.setProperty(idProperty, id, nullptr);
-        child.setProperty(valueProperty,
-                          playableValue(element->getStringAttribute(valueProperty), *parameter), nullptr);
-        tree.appendChild(child, nullptr);
+        if (parameter != nullptr && restored.insert(id).second)
+            addParameter(id, playableValue(element->getStringAttribute(valueProperty), *parameter));
     }
+
+    for (const auto* parameter : processor.getParameters())
+        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*>(parameter))
+            if (restored.count(ranged->getParameterID()) == 0)
+                addParameter(ranged->getParameterID(), ranged->convertFrom0to1(ranged->getDefaultValue()));
     return tree;
 }
 } // namespace amp_ui

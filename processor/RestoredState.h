@@ -9,12 +9,12 @@ namespace amp_ui
 // The tree a state restore applies, rebuilt from the restored document so that it holds only what the
 // plug-in plays, and a save after the restore writes only that.
 //
-// The root keeps its tag and the given text properties (the cabinet paths); each parameter the
-// processor has and the document names (its first PARAM element) gets one PARAM child whose value is
-// a number the parameter can take: the document's text when it is a whole finite number in the C
-// locale, limited to the parameter's range, and otherwise the parameter's default. Everything else the
-// document holds is left out; a parameter it does not name is left out too, which restores its default
-// as JUCE's parameter tree does.
+// The root keeps its tag and the given text properties (the cabinet paths, empty when absent); each
+// parameter of the processor gets one PARAM child, in the document's order and then the processor's,
+// whose value is a number the parameter can take: the text of the first PARAM element that names it,
+// when that is a whole finite number in the C locale, limited to the parameter's range, and otherwise
+// the parameter's default (as JUCE's parameter tree gives a parameter the document does not name).
+// Everything else the document holds is left out.
 class RestoredState
 {
 public:

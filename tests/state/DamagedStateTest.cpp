@@ -253,6 +253,34 @@ TEST_F(DamagedStateTest, DuplicatesRestoreTheirFirstValueAndSaveOnce)
     expectSaveRoundTrips();
 }
 
+// A document that leaves out parameters and paths restores their defaults, and what it saves has
+// every parameter with its value and both paths in their order, so that it restores to itself.
+TEST_F(DamagedStateTest, WhatADocumentLeavesOutRestoresItsDefaultAndSavesInFull)
+{
+    for (const std::string text : {"<CORVANE_STATE", "<CORVANE_STATE irBPath=\"\"/>",
+                                   "<CORVANE_STATE><PARAM id=\"mn_gain\"/></CORVANE_STATE>"})
+    {
+        SCOPED_TRACE(text);
+        restore(processor, blockOf(text));
+        for (auto* parameter : processor.getParameters())
+        {
+            const auto& ranged = dynamic_cast<juce::RangedAudioParameter&>(*parameter);
+            EXPECT_EQ(parameterValue(processor, ranged.getParameterID().toRawUTF8()),
+                      ranged.convertFrom0to1(ranged.getDefaultValue()))
+                << ranged.getParameterID();
+        }
+
+        const auto saved = stateOf(processor);
+        const auto xml = xmlTextOf(saved);
+        EXPECT_LT(xml.find("irAPath"), xml.find("irBPath"));
+        const auto document = xmlOf(saved);
+        ASSERT_NE(document, nullptr);
+        for (const auto* element : document->getChildWithTagNameIterator("PARAM"))
+            EXPECT_TRUE(element->hasAttribute("value")) << element->getStringAttribute("id");
+        expectSaveRoundTrips();
+    }
+}
+
 // Projects saved before the restore was guarded come back as they were and save the same bytes,
 // references and all (the path below names no file: it is kept as a missing one is).
 TEST_F(DamagedStateTest, StatesOfThePreviousBuildRestoreAndSaveTheSameBytes)
