@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if JUCE_DSP_USE_SHARED_FFTW
+#include <dlfcn.h>
+#endif
+
 namespace amp_dsp
 {
 namespace
@@ -38,11 +42,19 @@ const juce::String& stockDisplayName(int stockIndex)
 // loader, this loader's worker, the host's prepare thread, in every plug-in instance at once. FFTW
 // executes plans thread-safely but its planner is not, so its own lock is switched on before the first
 // plan. The threads library links the very libfftw3f that JUCE opens, so both reach one planner.
+//
+// JUCE opens libfftw3f for each FFT object and closes it with the object. The planner's memory hangs
+// from pointers in the library's own data and would be lost whenever the library is unmapped (the last
+// FFT gone, or the threads library closed at exit). So the name JUCE opens is opened once more here and
+// never closed: the library, and with it the planner, stays for the process's life.
 class FftwPlannerLock
 {
 public:
     FftwPlannerLock()
     {
+        // The flags of juce::DynamicLibrary::open, so this is the same load JUCE makes.
+        dlopen("libfftw3f.so", RTLD_LOCAL | RTLD_NOW);
+
         if (!threads.open("libfftw3f_threads.so.3"))
             return;
 

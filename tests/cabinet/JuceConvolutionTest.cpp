@@ -36,6 +36,10 @@ std::vector<float> impulseThrough(Convolution& engine, int length, int blockSize
 // load still to arrive and no crossfade from the response it held before.
 TEST(JuceConvolutionTest, PrepareAfterLoadingInstallsTheResponseOnTheCallingThread)
 {
+    // FFTW set up as the loader sets it up before its first engine (the planner's lock, and the
+    // library kept loaded, so JUCE closing it with each engine does not drop the planner's memory).
+    amp_dsp::DualIRLoader::isFftPlanningThreadSafe();
+
     for (int blockSize : {64, 512})
     {
         SCOPED_TRACE(blockSize);
