@@ -36,6 +36,18 @@ protected:
         writeWav(file, std::vector<float>{}, 48000.0);
         return file;
     }
+
+    // Waits for both slots' loads with the audio going on, as in a host. A crossfade that a block
+    // began ends only with more audio, and a newer load for that slot waits for it to end.
+    void waitUntilLoadedWhilePlaying()
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + loadTimeoutMilliseconds;
+        while (!loader.waitUntilLoaded(10))
+        {
+            ASSERT_LT(juce::Time::getMillisecondCounterHiRes(), deadline) << "the loads did not end";
+            run(std::vector<float>(512));
+        }
+    }
 };
 } // namespace
 
@@ -302,7 +314,7 @@ TEST_F(LoaderRequestTest, AfterAnySequenceTheNameThePathAndTheRateNameWhatPlays)
             prepare(rate);
             break;
         case 5:
-            waitUntilLoaded();
+            waitUntilLoadedWhilePlaying();
             break;
         default:
             run(std::vector<float>(512));
@@ -314,7 +326,7 @@ TEST_F(LoaderRequestTest, AfterAnySequenceTheNameThePathAndTheRateNameWhatPlays)
 
         // Settled: nothing loads, any waiting response has been taken and any crossfade has ended.
         SCOPED_TRACE(step);
-        waitUntilLoaded();
+        waitUntilLoadedWhilePlaying();
         run(std::vector<float>(8192));
         const auto expected = expectedResponse(rate);
         ASSERT_FALSE(expected.empty()) << loader.getDisplayName(Slot::A);
