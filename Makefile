@@ -41,7 +41,8 @@ WINDOWS_DIR := build/windows
 WINDOWS ?= 1
 
 # The test build keeps JUCE's assertions (no NDEBUG) at -O1, which keeps the suite quick. It also
-# cross-builds the Windows plug-in and runs its host test under Wine.
+# cross-builds the Windows plug-in and runs its host test under Wine. Last, the whole suite runs
+# again, built with AddressSanitizer and UndefinedBehaviorSanitizer into build/asan.
 test: deps
 ifeq ($(WINDOWS),1)
 	@bash tools/windows/build-windows.sh
@@ -52,6 +53,7 @@ endif
 	cmake --build $(TEST_DIR) --parallel $(NPROC)
 	ctest --test-dir $(TEST_DIR) --output-on-failure --parallel $(NPROC)
 	@bash tools/run-tsan-tests.sh
+	@ASAN_JOBS=$(NPROC) bash tools/run-asan-tests.sh
 
 bench: release
 	$(RELEASE_DIR)/bench/cinderpeak_bench
