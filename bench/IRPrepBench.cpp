@@ -1,5 +1,7 @@
 #include "dsp/ImpulseResponsePreparation.h"
 
+#include "LongResponseFile.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -8,45 +10,13 @@
 
 namespace
 {
-// A two-second stereo 24-bit file at 44.1 kHz in the temporary folder, deleted at exit: a decaying
-// noise burst like a long cabinet or room response.
-class LongStereoFile
-{
-public:
-    LongStereoFile()
-    {
-        constexpr double rate = 44100.0;
-        constexpr int length = 2 * 44100;
-        juce::AudioBuffer<float> samples(2, length);
-        juce::Random random(7);
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < length; ++n)
-                samples.setSample(c, n, (random.nextFloat() - 0.5f) * std::exp(-(float)n / 20000.0f));
-
-        juce::WavAudioFormat format;
-        auto stream = file.getFile().createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            format.createWriterFor(stream.get(), rate, 2, 24, {}, 0));
-        if (writer != nullptr)
-        {
-            stream.release(); // the writer owns it now
-            writer->writeFromAudioSampleBuffer(samples, 0, length);
-        }
-    }
-
-    juce::String path() const { return file.getFile().getFullPathName(); }
-
-private:
-    juce::TemporaryFile file{".wav"};
-};
-
 // The worker's whole preparation of a user file for a host at another rate: decode, then convert.
 void prepareLongStereoFileFor48k(benchmark::State& state)
 {
-    static const LongStereoFile source;
+    static const LongResponseFile source(44100.0, 24, 7);
     amp_dsp::IRLoadRequest request;
     request.isFile = true;
-    request.path = source.path();
+    request.path = source.getFile().getFullPathName();
 
     for (auto _ : state)
     {

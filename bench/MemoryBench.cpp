@@ -1,5 +1,7 @@
 #include "plugin/MonolithAmpProcessor.h"
 
+#include "LongResponseFile.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -36,40 +38,6 @@ double residentBytes()
     return static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-// A two-second stereo 32-bit float file at 48 kHz in the temporary folder, deleted at exit: the
-// longest response the cabinet stage plays, as a decaying noise burst.
-class LongFloatFile
-{
-public:
-    LongFloatFile()
-    {
-        constexpr double rate = 48000.0;
-        constexpr int length = 2 * 48000;
-        juce::AudioBuffer<float> samples(2, length);
-        juce::Random random(11);
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < length; ++n)
-                samples.setSample(c, n, (random.nextFloat() - 0.5f) * std::exp(-(float)n / 20000.0f));
-
-        juce::WavAudioFormat format;
-        auto stream = file.getFile().createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            format.createWriterFor(stream.get(), rate, 2, 32, {}, 0));
-        if (writer != nullptr)
-        {
-            stream.release(); // the writer owns it now
-            written = writer->writeFromAudioSampleBuffer(samples, 0, length);
-        }
-    }
-
-    juce::File get() const { return file.getFile(); }
-    bool isWritten() const noexcept { return written; }
-
-private:
-    juce::TemporaryFile file{".wav"};
-    bool written = false;
-};
-
 // Builds, prepares and destroys one processor, so that what the first one in the program sets up for
 // good (JUCE's and FFTW's singletons, the stock cabinets' names) is not counted as an instance's.
 bool warmUp()
@@ -94,7 +62,7 @@ void processorMemory(benchmark::State& state)
     const bool userFile = state.range(1) != 0;
     const auto announcedBlock = static_cast<int>(state.range(2));
 
-    static const LongFloatFile file;
+    static const LongResponseFile file(48000.0, 32, 11);
     static const bool warmedUp = warmUp();
     if (!warmedUp || (userFile && !file.isWritten()))
     {
@@ -112,8 +80,8 @@ void processorMemory(benchmark::State& state)
             auto processor = std::make_unique<MonolithAmpProcessor>();
             if (userFile)
             {
-                processor->getIRLoader().loadFile(Slot::A, file.get());
-                processor->getIRLoader().loadFile(Slot::B, file.get());
+                processor->getIRLoader().loadFile(Slot::A, file.getFile());
+                processor->getIRLoader().loadFile(Slot::B, file.getFile());
             }
             processor->prepareToPlay(rate, announcedBlock);
             if (!processor->getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds))
