@@ -13,49 +13,23 @@
 //
 //   build/test/tests/fuzz/wav_reader_fuzz_replay --write-corpus tests/fuzz/corpus
 
+#include "ReplayInputs.h"
 #include "WavFixtures.h"
 #include "dsp/MemoryByteSource.h"
 #include "dsp/StrictWavReader.h"
 #include "resources/StockCabinetData.h"
 
 #include <cctype>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace
 {
-namespace fs = std::filesystem;
 using wav_fixtures::Bytes;
 using wav_fixtures::Fixture;
-
-// The input being replayed, named by the abort handler when the fuzz target aborts on it.
-char currentInput[512] = "";
-
-extern "C" void nameInputOnAbort(int)
-{
-    const char prefix[] = "while replaying: ";
-    [[maybe_unused]] auto written = ::write(STDERR_FILENO, prefix, sizeof prefix - 1);
-    written = ::write(STDERR_FILENO, currentInput, std::strlen(currentInput));
-    written = ::write(STDERR_FILENO, "\n", 1);
-    std::signal(SIGABRT, SIG_DFL);
-    std::raise(SIGABRT);
-}
-
-void replay(const std::string& name, const Bytes& bytes)
-{
-    std::snprintf(currentInput, sizeof currentInput, "%s", name.c_str());
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-}
 
 Bytes stockCabinet(const unsigned char* bytes)
 {
@@ -110,63 +84,12 @@ std::string outcomeMismatch(const Fixture& fixture)
     return {};
 }
 
-bool readFile(const fs::path& path, Bytes& bytes)
+int writeCorpus(const std::filesystem::path& folder)
 {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-int writeCorpus(const fs::path& folder)
-{
-    std::error_code error;
-    fs::create_directories(folder, error);
+    std::vector<replay_inputs::NamedInput> inputs;
     for (const auto& fixture : knownFiles())
-    {
-        std::ofstream out(folder / fixture.name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(fixture.bytes.data()),
-                  static_cast<std::streamsize>(fixture.bytes.size()));
-        if (!out)
-        {
-            std::fprintf(stderr, "cannot write %s\n", (folder / fixture.name).c_str());
-            return 1;
-        }
-    }
-    std::printf("wrote %zu files to %s\n", knownFiles().size(), folder.c_str());
-    return 0;
-}
-
-// Replays a file, or every regular file inside a folder; false when there is nothing to replay.
-bool replayPath(const fs::path& path, std::size_t& replayed)
-{
-    std::error_code error;
-    std::vector<fs::path> files;
-    if (fs::is_directory(path, error))
-    {
-        for (const auto& entry : fs::recursive_directory_iterator(path, error))
-            if (entry.is_regular_file())
-                files.push_back(entry.path());
-    }
-    else if (fs::is_regular_file(path, error))
-        files.push_back(path);
-
-    if (files.empty())
-    {
-        std::fprintf(stderr, "no input to replay in %s\n", path.c_str());
-        return false;
-    }
-    for (const auto& file : files)
-    {
-        Bytes bytes;
-        if (!readFile(file, bytes))
-        {
-            std::fprintf(stderr, "cannot read %s\n", file.c_str());
-            return false;
-        }
-        replay(file.string(), bytes);
-        ++replayed;
-    }
-    return true;
+        inputs.push_back({fixture.name, fixture.bytes});
+    return replay_inputs::writeInputs(folder, inputs);
 }
 } // namespace
 
@@ -175,17 +98,17 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--write-corpus") == 0)
         return writeCorpus(argv[2]);
 
-    std::signal(SIGABRT, nameInputOnAbort);
+    replay_inputs::nameInputsOnAbort();
 
     std::size_t replayed = 0;
     for (int i = 1; i < argc; ++i)
-        if (!replayPath(argv[i], replayed))
+        if (!replay_inputs::replayPath(argv[i], replayed))
             return 1;
 
     int mismatches = 0;
     for (const auto& fixture : knownFiles())
     {
-        replay(fixture.name, fixture.bytes);
+        replay_inputs::replay(fixture.name, fixture.bytes);
         ++replayed;
         if (const auto mismatch = outcomeMismatch(fixture); !mismatch.empty())
         {

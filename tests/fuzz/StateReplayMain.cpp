@@ -13,55 +13,33 @@
 //
 //   build/test/tests/fuzz/state_fuzz_replay --write-corpus tests/fuzz/state-corpus
 
+#include "ReplayInputs.h"
 #include "plugin/MonolithAmpProcessor.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace
 {
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using replay_inputs::Bytes;
 
 constexpr char rawMode = 'r';
 constexpr char wrappedMode = 'w';
 
-// The input being replayed, named by the abort handler when the fuzz target aborts on it.
-char currentInput[512] = "";
-
-extern "C" void nameInputOnAbort(int)
-{
-    const char prefix[] = "while replaying: ";
-    [[maybe_unused]] auto written = ::write(STDERR_FILENO, prefix, sizeof prefix - 1);
-    written = ::write(STDERR_FILENO, currentInput, std::strlen(currentInput));
-    written = ::write(STDERR_FILENO, "\n", 1);
-    std::signal(SIGABRT, SIG_DFL);
-    std::raise(SIGABRT);
-}
-
 //==============================================================================
 // The generated seeds
 
-struct Seed
-{
-    std::string name;
-    Bytes bytes;
-};
+using Seed = replay_inputs::NamedInput;
 
 Bytes withMode(char mode, const void* data, std::size_t size)
 {
@@ -231,67 +209,7 @@ std::vector<Seed> generatedSeeds()
 
 int writeCorpus(const fs::path& folder)
 {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    const auto seeds = generatedSeeds();
-    for (const auto& seed : seeds)
-    {
-        std::ofstream out(folder / seed.name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(seed.bytes.data()),
-                  static_cast<std::streamsize>(seed.bytes.size()));
-        if (!out)
-        {
-            std::fprintf(stderr, "cannot write %s\n", (folder / seed.name).c_str());
-            return 1;
-        }
-    }
-    std::printf("wrote %zu files to %s\n", seeds.size(), folder.c_str());
-    return 0;
-}
-
-//==============================================================================
-// Replaying
-
-bool readFile(const fs::path& path, Bytes& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-// Replays a file, or every regular file inside a folder; false when there is nothing to replay.
-bool replayPath(const fs::path& path, std::size_t& replayed)
-{
-    std::error_code error;
-    std::vector<fs::path> files;
-    if (fs::is_directory(path, error))
-    {
-        for (const auto& entry : fs::recursive_directory_iterator(path, error))
-            if (entry.is_regular_file())
-                files.push_back(entry.path());
-    }
-    else if (fs::is_regular_file(path, error))
-        files.push_back(path);
-    std::sort(files.begin(), files.end());
-
-    if (files.empty())
-    {
-        std::fprintf(stderr, "no input to replay in %s\n", path.c_str());
-        return false;
-    }
-    for (const auto& file : files)
-    {
-        Bytes bytes;
-        if (!readFile(file, bytes))
-        {
-            std::fprintf(stderr, "cannot read %s\n", file.c_str());
-            return false;
-        }
-        std::snprintf(currentInput, sizeof currentInput, "%s", file.c_str());
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-        ++replayed;
-    }
-    return true;
+    return replay_inputs::writeInputs(folder, generatedSeeds());
 }
 } // namespace
 
@@ -300,12 +218,12 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--write-corpus") == 0)
         return writeCorpus(argv[2]);
 
-    std::signal(SIGABRT, nameInputOnAbort);
+    replay_inputs::nameInputsOnAbort();
 
     const auto start = std::chrono::steady_clock::now();
     std::size_t replayed = 0;
     for (int i = 1; i < argc; ++i)
-        if (!replayPath(argv[i], replayed))
+        if (!replay_inputs::replayPath(argv[i], replayed))
             return 1;
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
