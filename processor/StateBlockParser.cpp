@@ -114,14 +114,12 @@ private:
             position += 3;
     }
 
-    // At '<': a processing instruction or a markup declaration other than a comment or a CDATA
-    // section is refused; anything else is left for the parser.
+    // At '<': a processing instruction or any "<!" construct (DOCTYPE and the other declarations, but
+    // also comments and CDATA sections, which our saves never hold: whether "<!--" opens a comment
+    // depends on where it stands, inside an attribute value it does not, and the check stays simple
+    // only by not skipping anything) is refused; anything else is left for the parser.
     bool markup() noexcept
     {
-        if (startsWith("<!--"))
-            return skipPast("-->");
-        if (startsWith("<![CDATA["))
-            return skipPast("]]>");
         if (startsWith("<?") || startsWith("<!"))
             return false;
         ++position;

@@ -25,9 +25,9 @@ public:
     static std::unique_ptr<juce::XmlElement> parse(const void* data, int sizeInBytes);
 
     // True when the text is valid UTF-8 and holds no processing instruction but a leading XML
-    // declaration, no DOCTYPE or other markup declaration, and no entity reference but the five named
-    // ones (&amp; &lt; &gt; &quot; &apos;) and complete numeric references to Unicode characters.
-    // Comments and CDATA sections are skipped whole.
+    // declaration, no "<!" at all (no DOCTYPE or other declaration, and no comment or CDATA section
+    // either, which our saves never hold), and no entity reference but the five named ones (&amp;
+    // &lt; &gt; &quot; &apos;) and complete numeric references to Unicode characters.
     static bool isAcceptableXml(const char* text, std::size_t length);
 };
 } // namespace amp_ui

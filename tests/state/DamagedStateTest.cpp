@@ -124,6 +124,11 @@ std::vector<RefusedText> refusedTexts(const std::string& xml)
         {"a reference to 0", replaced(xml, "irAPath=\"\"", "irAPath=\"&#0;\"")},
         {"a reference of too many digits", replaced(xml, "irAPath=\"\"", "irAPath=\"&#00000065;\"")},
         {"an unterminated comment", header + "<!-- " + body},
+        {"a comment", header + "<!-- saved by hand -->" + body},
+        {"a CDATA section", header + "<CORVANE_STATE><![CDATA[x]]></CORVANE_STATE>"},
+        // What the parser takes as attribute text, where a CDATA opener opens nothing.
+        {"a processing instruction after a CDATA opener in an attribute",
+         header + "<CORVANE_STATE irAPath=\"<![CDATA[\" irBPath=\"<?xml \"]]>\"/>"},
     };
 }
 } // namespace
@@ -142,14 +147,14 @@ TEST_F(DamagedStateTest, TextTheXmlParserMishandlesIsRefusedAndChangesNothing)
     }
 }
 
-// What well-formed documents may hold beside elements and attributes passes the check.
+// What our saves and hand-written documents of their kind hold passes the check.
 TEST(StateBlockParser, AcceptsOrdinaryDocuments)
 {
     const std::string accepted[] = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <A "
         "b=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x10FFFF;&#xe9;\"/>",
         "\xef\xbb\xbf<A/>",
-        "<A><!-- <? & --><![CDATA[ <? & ]]>caf\xc3\xa9 \xf0\x9f\x8e\xb8</A>",
+        "<A>caf\xc3\xa9 \xf0\x9f\x8e\xb8 &#8211;</A>",
         "<A/>",
     };
     for (const auto& text : accepted)
