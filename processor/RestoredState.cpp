@@ -45,6 +45,11 @@ bool parseNumber(const juce::String& text, double& value)
     return true;
 }
 
+float defaultValueOf(const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1(parameter.getDefaultValue());
+}
+
 const juce::RangedAudioParameter* findParameter(const juce::AudioProcessor& processor, const juce::String& id)
 {
     for (const auto* parameter : processor.getParameters())
@@ -60,7 +65,7 @@ float RestoredState::playableValue(const juce::String& text, const juce::RangedA
     const auto& range = parameter.getNormalisableRange();
     double value = 0.0;
     if (!parseNumber(text, value) || !std::isfinite(value))
-        return parameter.convertFrom0to1(parameter.getDefaultValue());
+        return defaultValueOf(parameter);
     // The bounds are floats, so a double within them stays within them as a float.
     return static_cast<float>(juce::jlimit<double>(range.start, range.end, value));
 }
@@ -96,7 +101,7 @@ juce::ValueTree RestoredState::rebuild(const juce::XmlElement& document,
     for (const auto* parameter : processor.getParameters())
         if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*>(parameter))
             if (restored.count(ranged->getParameterID()) == 0)
-                addParameter(ranged->getParameterID(), ranged->convertFrom0to1(ranged->getDefaultValue()));
+                addParameter(ranged->getParameterID(), defaultValueOf(*ranged));
     return tree;
 }
 } // namespace amp_ui

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sys/stat.h>
 
 namespace
@@ -196,4 +197,18 @@ TEST(RegularFileSource, OpensOnlyRegularFilesWithinTheSizeLimit)
     EXPECT_TRUE(source->read(90, bytes, 10));
     EXPECT_EQ(bytes[9], wav_fixtures::noiseBytes(100, 1)[99]);
     EXPECT_FALSE(source->read(91, bytes, 10));
+}
+
+// The converter's output goes to the convolution only when it holds samples and all are finite.
+TEST(PlayableResponse, NeedsSamplesAndOnlyFiniteOnes)
+{
+    juce::AudioBuffer<float> response(2, 4);
+    response.clear();
+    EXPECT_TRUE(amp_dsp::isPlayableResponse(response));
+
+    response.setSample(1, 3, std::numeric_limits<float>::infinity());
+    EXPECT_FALSE(amp_dsp::isPlayableResponse(response));
+    response.setSample(1, 3, std::nanf(""));
+    EXPECT_FALSE(amp_dsp::isPlayableResponse(response));
+    EXPECT_FALSE(amp_dsp::isPlayableResponse(juce::AudioBuffer<float>()));
 }
