@@ -50,8 +50,15 @@ TEST_F(PluginStateFileTest, RefusesFilesThatAreNotThePluginsState)
     juce::AudioProcessor::copyXmlToBinary(juce::XmlElement("SOMEONE_ELSE"), foreignXml);
     const juce::String plainXml = "<CORVANE_STATE/>";
     juce::MemoryBlock garbage("not a state block at all", 24);
+    // Text that JUCE's own XML parser never returns from.
+    const std::string hanging = "<?xml version=\"1.0\"?><CORVANE_STATE> <?a?>b</CORVANE_STATE>";
+    juce::MemoryBlock damaged;
+    damaged.append("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian(static_cast<juce::uint32>(hanging.size() + 1));
+    damaged.append(&length, 4);
+    damaged.append(hanging.c_str(), hanging.size() + 1);
 
-    for (const juce::MemoryBlock* contents : {&foreignXml, &garbage})
+    for (const juce::MemoryBlock* contents : {&foreignXml, &garbage, &damaged})
     {
         stateFile.getFile().replaceWithData(contents->getData(), contents->getSize());
         const auto processor = makeProcessor();

@@ -1,5 +1,7 @@
 #include "tools/render/PluginStateFile.h"
 
+#include "processor/StateBlockParser.h"
+
 namespace amp_render
 {
 juce::String PluginStateFile::restore(const juce::File& file, juce::AudioProcessor& processor)
@@ -11,8 +13,9 @@ juce::String PluginStateFile::restore(const juce::File& file, juce::AudioProcess
     if (!file.loadFileAsData(state))
         return "cannot read the state file " + file.getFullPathName();
 
-    const auto xml =
-        juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    // A state file is a user's file: read it as the plug-in reads a host's block, never with JUCE's
+    // getXmlFromBinary, whose parser can loop for ever on a damaged one.
+    const auto xml = amp_ui::StateBlockParser::parse(state.getData(), static_cast<int>(state.getSize()));
     const auto expectedTag = stateTagOf(processor);
 
     if (xml == nullptr || expectedTag.isEmpty() || !xml->hasTagName(expectedTag))
@@ -46,7 +49,7 @@ juce::String PluginStateFile::stateTagOf(juce::AudioProcessor& processor)
 {
     const auto ownState = capture(processor);
     const auto xml =
-        juce::AudioProcessor::getXmlFromBinary(ownState.getData(), static_cast<int>(ownState.getSize()));
+        amp_ui::StateBlockParser::parse(ownState.getData(), static_cast<int>(ownState.getSize()));
     return xml != nullptr ? xml->getTagName() : juce::String();
 }
 } // namespace amp_render
