@@ -1,6 +1,7 @@
 #include "plugin/MonolithAmpProcessor.h"
 
 #include "dsp/MonolithAmpEngine.h"
+#include "editor/AmpEditorBase.h"
 #include "plugin/MonolithParameterIDs.h"
 #include "processor/ParameterIDs.h"
 
@@ -56,7 +57,32 @@ juce::AudioProcessorValueTreeState::ParameterLayout MonolithAmpProcessor::create
 
 juce::AudioProcessorEditor* MonolithAmpProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    namespace id = MonolithParameterIDs;
+    const std::vector<amp_ui::AmpKnobSpec> specs = {
+        {id::gain, "GAIN"},
+        {id::bass, "BASS"},
+        {id::middle, "MIDDLE"},
+        {id::treble, "TREBLE"},
+        {id::hfDrive, "HF DRIVE"},
+        {id::master, "MASTER"},
+        {id::masterBypass, "MV BYPASS", true, false},
+    };
+
+    amp_ui::AmpTheme theme;
+    theme.background = juce::Colour(0xff16120f);
+    theme.panel = juce::Colour(0xffc85f1c);
+    theme.panelOutline = juce::Colour(0xff18120e);
+    theme.extraColour1 = juce::Colour(0xff18120e);
+    theme.accent = juce::Colour(0xffff2e1a);
+    theme.knobBody = juce::Colour(0xff181716);
+    theme.knobRing = juce::Colour(0xff3a3530);
+    theme.knobPointer = juce::Colour(0xfff4ece0);
+    theme.panelText = juce::Colour(0xff16110d);
+    theme.extraColour2 = juce::Colour(0xff2d2016);
+    theme.cabinetPanel = juce::Colour(0xff120f0d);
+
+    return new amp_ui::AmpEditorBase(*this, editorTitle, juce::String::fromUTF8(editorSubtitle), theme,
+                                     specs);
 }
 
 void MonolithAmpProcessor::pushModelParameters()

@@ -9,6 +9,11 @@ class MonolithAmpProcessor final : public amp_ui::AmpPluginProcessorBase
 {
 public:
     static constexpr const char* pluginName = "Cinderpeak";
+    // The window's title and subtitle; the subtitle is UTF-8, its separators bullets (U+2022).
+    static constexpr const char* editorTitle = "CINDERPEAK";
+    static constexpr const char* editorSubtitle =
+        "EL34 Stoner Roar  \xe2\x80\xa2  3x Cascading Triodes  \xe2\x80\xa2  Bypassable Master  \xe2\x80\xa2 "
+        " Interactive HF Drive";
 
     MonolithAmpProcessor();
 

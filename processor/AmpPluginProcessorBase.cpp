@@ -2,6 +2,7 @@
 #include "dsp/SampleRateRule.h"
 
 #include "dsp/StockCabinet.h"
+#include "processor/ParameterChoices.h"
 #include "processor/ParameterIDs.h"
 #include "processor/RestoredState.h"
 #include "processor/StateBlockParser.h"
@@ -42,9 +43,14 @@ void addFloat(Layout& layout, const char* id, const char* name, juce::Normalisab
         std::make_unique<juce::AudioParameterFloat>(makeID(id), name, range, defaultValue, attributes));
 }
 
-void addChoice(Layout& layout, const char* id, const char* name, const juce::StringArray& choices,
-               int defaultIndex)
+template <size_t numChoices>
+void addChoice(Layout& layout, const char* id, const char* name,
+               const std::array<const char*, numChoices>& choiceTexts, int defaultIndex)
 {
+    juce::StringArray choices;
+    for (const auto* text : choiceTexts)
+        choices.add(text);
+
     layout.add(std::make_unique<juce::AudioParameterChoice>(makeID(id), name, choices, defaultIndex));
 }
 
@@ -107,19 +113,17 @@ juce::AudioProcessor::BusesProperties AmpPluginProcessorBase::makeBusesPropertie
 void AmpPluginProcessorBase::addCommonParameters(Layout& layout)
 {
     namespace id = ParameterIDs;
-    juce::StringArray stockCabinets;
-    for (const auto* cabinet : amp_dsp::stockCabinetNames)
-        stockCabinets.add(cabinet);
+    namespace choices = ParameterChoices;
 
     addFloat(layout, id::inputGain, "Input Gain", {-24.0f, 24.0f, 0.1f}, 0.0f, withLabel("dB"));
     addFloat(layout, id::gateThreshold, "Noise Gate", {-80.0f, -20.0f, 0.5f}, -80.0f, withLabel("dB"));
-    addChoice(layout, id::osFactor, "Oversampling", {"2x", "4x", "8x"}, 1);
-    addChoice(layout, id::osMode, "AA Filter", {"IIR (Min-Phase)", "Linear Phase"}, 0);
+    addChoice(layout, id::osFactor, "Oversampling", choices::osFactor, 1);
+    addChoice(layout, id::osMode, "AA Filter", choices::osMode, 0);
     addSwitch(layout, id::cabBypass, "Cab Bypass");
     addFloat(layout, id::irBlend, "IR Blend", {0.0f, 1.0f, 0.001f}, 0.0f);
     addSwitch(layout, id::irPhaseInvert, "IR B Phase Invert");
-    addChoice(layout, id::irAStock, "IR A Stock Cab", stockCabinets, 2);
-    addChoice(layout, id::irBStock, "IR B Stock Cab", stockCabinets, 1);
+    addChoice(layout, id::irAStock, "IR A Stock Cab", choices::stockCabinet, 2);
+    addChoice(layout, id::irBStock, "IR B Stock Cab", choices::stockCabinet, 1);
     addFloat(layout, id::postHpf, "Post HPF", rangeWithCentre(40.0f, 200.0f, 0.5f, 90.0f), 80.0f,
              withLabel("Hz"));
     addFloat(layout, id::postLpf, "Post LPF", rangeWithCentre(3000.0f, 18000.0f, 10.0f, 8000.0f), 12000.0f,

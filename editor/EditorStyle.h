@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The editor's fixed colours (ARGB), font heights and texts; a model's own colours are its AmpTheme.
+namespace amp_ui::EditorStyle
+{
+// Colours every model shares.
+inline constexpr juce::uint32 headerColour = 0xff0f1115;
+inline constexpr juce::uint32 titleColour = 0xffffffff;
+inline constexpr juce::uint32 subtitleColour = 0xff9aa5b1;
+inline constexpr juce::uint32 sectionTextColour = 0xff9aa5b1;
+inline constexpr juce::uint32 irNameColour = 0xff95a3b3;
+inline constexpr juce::uint32 sagTroughColour = 0xff20242c;
+inline constexpr juce::uint32 chainPanelColour = 0xff181b21;
+inline constexpr juce::uint32 chainPanelOutlineColour = 0xff303642;
+inline constexpr juce::uint32 cabinetPanelOutlineColour = 0xff353c48;
+inline constexpr juce::uint32 cabinetCaptionColour = 0xffcfd8e3;
+inline constexpr juce::uint32 chainTextColour = 0xffffffff;
+
+// Font heights; every font is the default typeface.
+inline constexpr float titleHeight = 22.0f;
+inline constexpr float subtitleHeight = 12.0f;
+inline constexpr float sagCaptionHeight = 10.0f;
+inline constexpr float cabinetCaptionHeight = 12.0f;
+inline constexpr float captionHeight = 11.5f;
+inline constexpr float sectionLabelHeight = 10.5f;
+inline constexpr float irNameHeight = 11.0f;
+
+// The pilot lamp's glow starts this much brighter than the accent.
+inline constexpr float lampGlowBrightness = 0.5f;
+// The sag bar is full at this much sag.
+inline constexpr float sagFullScaleDecibels = 4.5f;
+
+// Texts.
+inline constexpr const char* sagCaption = "B+ SAG";
+inline constexpr const char* cabinetCaption =
+    "CABINET & DUAL-IR CONVOLUTION LOADER (ZERO-LATENCY / LOCK-FREE)";
+inline constexpr const char* oversamplingCaption = "OVERSAMPLING";
+inline constexpr const char* blendCaption = "IR BLEND (A <-> B)";
+inline constexpr const char* cabBypassText = "CAB BYPASS";
+inline constexpr const char* phaseInvertText = "PHASE INV B";
+inline constexpr const char* loadIrAText = "Load IR A WAV...";
+inline constexpr const char* loadIrBText = "Load IR B WAV...";
+inline constexpr const char* irAStatusPrefix = "IR A: ";
+inline constexpr const char* irBStatusPrefix = "IR B: ";
+inline constexpr const char* chooserTitle = "Select Cabinet Impulse Response (WAV)";
+inline constexpr const char* chooserPatterns = "*.wav;*.WAV";
+inline constexpr const char* impulseResponseExtension = ".wav";
+
+// Component IDs of the controls bound to no parameter; bound controls carry their parameter's ID
+// and captions that ID followed by captionSuffix.
+inline constexpr const char* loadIrAId = "loadIrA";
+inline constexpr const char* loadIrBId = "loadIrB";
+inline constexpr const char* irALabelId = "irALabel";
+inline constexpr const char* irBLabelId = "irBLabel";
+inline constexpr const char* blendLabelId = "blendLabel";
+inline constexpr const char* oversamplingLabelId = "oversamplingLabel";
+inline constexpr const char* captionSuffix = ".caption";
+} // namespace amp_ui::EditorStyle
