@@ -2,10 +2,15 @@
 //
 //   cinderpeak_vst3_host <plug-in path> [group ...]
 //
-// With no group named, every group runs. Prints one line per check and closes with
-// "N passed, N failed"; exits non-zero when a check fails or none ran.
+// With no group named, every group runs but the editor's (Linux only), which needs an X display and
+// runs only when named. Prints one line per check and closes with "N passed, N failed"; exits
+// non-zero when a check fails or none ran.
 
 #include "Checks.h"
+
+#if JUCE_LINUX
+#include "XDisplayAccess.h"
+#endif
 
 #include <iostream>
 
@@ -17,12 +22,17 @@ struct CheckGroup
 {
     const char* name;
     void (*run)(CheckLog&, HostedPlugin&);
+    // False for a group that runs only when named, as one that needs more than the plug-in file.
+    bool runsUnnamed = true;
 };
 
 constexpr CheckGroup groups[] = {
-    {"identity", checkIdentity}, {"parameters", checkParameters}, {"buses", checkBusLayouts},
-    {"programs", checkPrograms}, {"processing", checkProcessing}, {"state", checkState},
-    {"cabinet", checkCabinet},   {"restore", checkStateRestore},
+    {"identity", checkIdentity},    {"parameters", checkParameters}, {"buses", checkBusLayouts},
+    {"programs", checkPrograms},    {"processing", checkProcessing}, {"state", checkState},
+    {"cabinet", checkCabinet},      {"restore", checkStateRestore},
+#if JUCE_LINUX
+    {"editor", checkEditor, false},
+#endif
 };
 
 const CheckGroup* findGroup(const juce::String& name)
@@ -38,11 +48,12 @@ void printUsage()
 {
     std::cerr << "usage: cinderpeak_vst3_host <plug-in path> [group ...]\ngroups:";
     for (const auto& group : groups)
-        std::cerr << ' ' << group.name;
+        std::cerr << ' ' << group.name << (group.runsUnnamed ? "" : " (only when named)");
     std::cerr << std::endl;
 }
 
-// Returns the groups named on the command line, all of them when none is, or nothing for an unknown one.
+// Returns the groups named on the command line, all that run unnamed when none is, or nothing for an
+// unknown one.
 juce::Array<const CheckGroup*> selectGroups(const juce::StringArray& names)
 {
     juce::Array<const CheckGroup*> selected;
@@ -60,7 +71,8 @@ juce::Array<const CheckGroup*> selectGroups(const juce::StringArray& names)
 
     if (names.isEmpty())
         for (const auto& group : groups)
-            selected.add(&group);
+            if (group.runsUnnamed)
+                selected.add(&group);
 
     return selected;
 }
@@ -101,6 +113,12 @@ int main(int argc, char* argv[])
         printUsage();
         return 2;
     }
+
+#if JUCE_LINUX
+    // Before JUCE opens the display: JUCE's X error handler is only for a JUCEApplication, and without
+    // one, Xlib ends the process on the first error.
+    x11::prepareXlib();
+#endif
 
     CheckLog log;
     {
