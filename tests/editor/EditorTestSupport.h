@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace editor_test
@@ -29,17 +30,14 @@ private:
     amp_ui::AmpEditorBase* editor = nullptr;
 };
 
-// A direct child of the editor by its component ID, as the type it must be; fails the test otherwise.
+// A direct child of the editor by its component ID, as the type it must be; the test fails (on an
+// exception, which GoogleTest reports) when there is none.
 template <typename ComponentType>
 ComponentType& child(juce::Component& editor, const juce::String& componentId)
 {
     auto* found = dynamic_cast<ComponentType*>(editor.findChildWithID(componentId));
     if (found == nullptr)
-    {
-        ADD_FAILURE() << "no child " << componentId << " of the expected type";
-        static ComponentType stranger;
-        return stranger;
-    }
+        throw std::runtime_error(("no child " + componentId + " of the expected type").toStdString());
     return *found;
 }
 

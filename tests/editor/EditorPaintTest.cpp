@@ -1,0 +1,142 @@
+#include "EditorTestSupport.h"
+
+#include "plugin/MonolithParameterIDs.h"
+
+namespace
+{
+using namespace editor_test;
+
+constexpr juce::uint32 accent = 0xffff2e1a;
+constexpr juce::uint32 sagTrough = 0xff20242c;
+constexpr int meterRow = 33;
+
+struct Pixel
+{
+    const char* what;
+    int x;
+    int y;
+    juce::uint32 colour;
+};
+
+// Points that no control covers, chosen away from panel edges and text.
+const Pixel monolithPixels[] = {
+    {"header", 3, 3, 0xff0f1115},
+    {"header", 935, 58, 0xff0f1115},
+    {"lamp", 26, 32, accent},
+    {"amplifier panel", 470, 86, 0xffc85f1c},
+    {"amplifier panel", 25, 200, 0xffc85f1c},
+    {"amplifier panel", 850, 230, 0xffc85f1c},
+    {"chain panel", 25, 345, 0xff181b21},
+    {"chain panel", 204, 345, 0xff181b21},
+    {"chain panel", 470, 290, 0xff181b21},
+    {"cabinet panel", 470, 537, 0xff120f0d},
+    {"cabinet panel", 650, 470, 0xff120f0d},
+    {"cabinet panel", 270, 460, 0xff120f0d},
+    {"background", 5, 280, 0xff16120f},
+    {"background", 470, 280, 0xff16120f},
+    {"background", 470, 553, 0xff16120f},
+    // The top edge of GAIN's value box: panel colour, no outline.
+    {"value box", 91, 236, 0xffc85f1c},
+};
+
+TEST(EditorPaintTest, MonolithWindowPaintsItsPanelsInTheThemesColours)
+{
+    MonolithAmpProcessor processor;
+    OpenEditor editor(processor);
+    const auto image = paintEditor(*editor);
+
+    for (const auto& pixel : monolithPixels)
+        EXPECT_EQ(pixelAt(image, pixel.x, pixel.y), pixel.colour)
+            << pixel.what << " at (" << pixel.x << ", " << pixel.y << ")";
+}
+
+TEST(EditorPaintTest, KnobValueArcIsAccentWhenEnabledAndGreyWhenDisabled)
+{
+    MonolithAmpProcessor processor;
+    OpenEditor editor(processor);
+    // GAIN's default lies past nine o'clock, where the arc crosses (39, 178).
+    EXPECT_EQ(pixelAt(paintEditor(*editor), 39, 178), accent);
+
+    child<juce::Slider>(*editor, MonolithParameterIDs::gain).setEnabled(false);
+    EXPECT_EQ(pixelAt(paintEditor(*editor), 39, 178), 0xff808080u);
+
+    child<juce::Slider>(*editor, MonolithParameterIDs::gain).setEnabled(true);
+    editor->setEnabled(false);
+    EXPECT_EQ(pixelAt(paintEditor(*editor), 39, 178), 0xff808080u) << "a disabled parent disables the knob";
+}
+
+struct SagCase
+{
+    const char* name;
+    bool hasEngine;
+    float decibels;
+    int lastAccentX; // -1: no accent pixel on the meter's row
+};
+
+class SagMeterTest : public ::testing::TestWithParam<SagCase>
+{
+};
+
+TEST_P(SagMeterTest, BarFillsTheTroughInProportionToTheSag)
+{
+    const auto& sag = GetParam();
+    TestProcessor processor({}, sag.hasEngine);
+    processor.setEngineSagLevel(sag.decibels);
+    processor.processOneBlock();
+
+    OpenEditor editor(processor);
+    const auto image = paintEditor(*editor);
+
+    for (int x = 500; x < 630; ++x)
+    {
+        const auto expected = x <= sag.lastAccentX ? accent : sagTrough;
+        ASSERT_EQ(pixelAt(image, x, meterRow), expected) << "x = " << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, SagMeterTest,
+    ::testing::Values(SagCase{"NoEngine", false, 0.0f, -1}, SagCase{"NoSag", true, 0.0f, -1},
+                      SagCase{"PositiveLevel", true, 1.0f, -1}, SagCase{"HalfScale", true, -2.25f, 564},
+                      SagCase{"FullScale", true, -4.5f, 629}, SagCase{"BeyondFullScale", true, -5.19f, 629}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditorPaintTest, MonolithSubtitleSeparatesItsPhrasesWithSpacedBullets)
+{
+    MonolithAmpProcessor processor;
+    OpenEditor editor(processor);
+
+    // Built from the code point, so that a subtitle whose bytes were not decoded as UTF-8 differs.
+    const auto separator = "  " + juce::String::charToString((juce::juce_wchar)0x2022) + "  ";
+    EXPECT_EQ(editor->getModelSubtitle(), "EL34 Stoner Roar" + separator + "3x Cascading Triodes" +
+                                              separator + "Bypassable Master" + separator +
+                                              "Interactive HF Drive");
+    EXPECT_EQ(editor->getModelTitle(), "CINDERPEAK");
+}
+
+// The columns of the header between y 10 and 36 that hold a pixel of the title's white.
+std::vector<int> titleColumns(const juce::Image& image)
+{
+    std::vector<int> columns;
+    for (int x = 52; x < 500; ++x)
+        for (int y = 10; y < 36; ++y)
+            if (pixelAt(image, x, y) == 0xffffffff)
+            {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+TEST(EditorPaintTest, TitleTooLongForItsBoxIsCutShortOfTheMeter)
+{
+    TestProcessor processor({});
+    const juce::String longTitle = "AN AMPLIFIER WHOSE NAME RUNS ON AND ON PAST THE METER";
+    amp_ui::AmpEditorBase editor(processor, longTitle, "", TestProcessor::monolithLikeTheme(), {});
+
+    const auto columns = titleColumns(paintEditor(editor));
+    ASSERT_FALSE(columns.empty());
+    EXPECT_LT(columns.back(), 52 + 420) << "the title runs out of its box";
+    EXPECT_GT(columns.back(), 52 + 400) << "the cut title fills its box up to the ellipsis";
+}
+} // namespace
