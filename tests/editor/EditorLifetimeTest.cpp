@@ -117,7 +117,7 @@ private:
 TEST(EditorLifetimeTest, EditorsOpenAndCloseWhileAudioRunsAndLongFilesLoad)
 {
     constexpr int cycles = 200;
-    constexpr int cyclesBetweenRequests = 20;
+    constexpr int cyclesBetweenRequests = 8;
     constexpr int cyclesBetweenTimerRuns = 20;
 
     UserFiles files;
