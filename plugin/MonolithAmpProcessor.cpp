@@ -57,8 +57,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout MonolithAmpProcessor::create
 
 juce::AudioProcessorEditor* MonolithAmpProcessor::createEditor()
 {
+    return new amp_ui::AmpEditorBase(*this, editorTitle, juce::String::fromUTF8(editorSubtitle),
+                                     createEditorTheme(), createEditorSpecs());
+}
+
+std::vector<amp_ui::AmpKnobSpec> MonolithAmpProcessor::createEditorSpecs()
+{
     namespace id = MonolithParameterIDs;
-    const std::vector<amp_ui::AmpKnobSpec> specs = {
+    return {
         {id::gain, "GAIN"},
         {id::bass, "BASS"},
         {id::middle, "MIDDLE"},
@@ -67,7 +73,10 @@ juce::AudioProcessorEditor* MonolithAmpProcessor::createEditor()
         {id::master, "MASTER"},
         {id::masterBypass, "MV BYPASS", true, false},
     };
+}
 
+amp_ui::AmpTheme MonolithAmpProcessor::createEditorTheme()
+{
     amp_ui::AmpTheme theme;
     theme.background = juce::Colour(0xff16120f);
     theme.panel = juce::Colour(0xffc85f1c);
@@ -80,9 +89,7 @@ juce::AudioProcessorEditor* MonolithAmpProcessor::createEditor()
     theme.panelText = juce::Colour(0xff16110d);
     theme.extraColour2 = juce::Colour(0xff2d2016);
     theme.cabinetPanel = juce::Colour(0xff120f0d);
-
-    return new amp_ui::AmpEditorBase(*this, editorTitle, juce::String::fromUTF8(editorSubtitle), theme,
-                                     specs);
+    return theme;
 }
 
 void MonolithAmpProcessor::pushModelParameters()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "editor/AmpKnobSpec.h"
+#include "editor/AmpTheme.h"
 #include "processor/AmpPluginProcessorBase.h"
 
 #include <array>
+#include <vector>
 
 // The Cinderpeak plug-in: the Monolith amplifier model on the shared processor base.
 class MonolithAmpProcessor final : public amp_ui::AmpPluginProcessorBase
@@ -20,6 +23,9 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     juce::AudioProcessorEditor* createEditor() override;
+    // What the window shows of this model: its controls, left to right, and its colours.
+    static std::vector<amp_ui::AmpKnobSpec> createEditorSpecs();
+    static amp_ui::AmpTheme createEditorTheme();
     void pushModelParameters() override;
 
 private:

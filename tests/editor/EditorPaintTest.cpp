@@ -132,7 +132,7 @@ TEST(EditorPaintTest, TitleTooLongForItsBoxIsCutShortOfTheMeter)
 {
     TestProcessor processor({});
     const juce::String longTitle = "AN AMPLIFIER WHOSE NAME RUNS ON AND ON PAST THE METER";
-    amp_ui::AmpEditorBase editor(processor, longTitle, "", TestProcessor::monolithLikeTheme(), {});
+    amp_ui::AmpEditorBase editor(processor, longTitle, "", MonolithAmpProcessor::createEditorTheme(), {});
 
     const auto columns = titleColumns(paintEditor(editor));
     ASSERT_FALSE(columns.empty());

@@ -122,25 +122,8 @@ void TestProcessor::processOneBlock()
 
 juce::AudioProcessorEditor* TestProcessor::createEditor()
 {
-    return new amp_ui::AmpEditorBase(*this, "TEST", "a test model", monolithLikeTheme(), specs);
-}
-
-amp_ui::AmpTheme TestProcessor::monolithLikeTheme()
-{
-    // The Monolith model's colours, so that this window's pixels compare with the known values.
-    amp_ui::AmpTheme theme;
-    theme.background = juce::Colour(0xff16120f);
-    theme.panel = juce::Colour(0xffc85f1c);
-    theme.panelOutline = juce::Colour(0xff18120e);
-    theme.extraColour1 = juce::Colour(0xff18120e);
-    theme.accent = juce::Colour(0xffff2e1a);
-    theme.knobBody = juce::Colour(0xff181716);
-    theme.knobRing = juce::Colour(0xff3a3530);
-    theme.knobPointer = juce::Colour(0xfff4ece0);
-    theme.panelText = juce::Colour(0xff16110d);
-    theme.extraColour2 = juce::Colour(0xff2d2016);
-    theme.cabinetPanel = juce::Colour(0xff120f0d);
-    return theme;
+    return new amp_ui::AmpEditorBase(*this, "TEST", "a test model", MonolithAmpProcessor::createEditorTheme(),
+                                     specs);
 }
 
 UserFiles::UserFiles()

@@ -54,7 +54,7 @@ void pumpMessages(int milliseconds);
 
 // A processor of the shared base whose engine reports a chosen sag level (or that has no engine at
 // all), and whose model has a knob, a second knob, a choice and a switch of its own. Its editor shows
-// the controls it is given.
+// the controls it is given in the Monolith model's colours.
 class TestProcessor : public amp_ui::AmpPluginProcessorBase
 {
 public:
@@ -73,8 +73,6 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
     void pushModelParameters() override {}
-
-    static amp_ui::AmpTheme monolithLikeTheme();
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
