@@ -10,7 +10,7 @@ packages=(
   libxcomposite-dev libfreetype-dev libfontconfig1-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
   clang-14 libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth fonts-dejavu-core
 )
 
 missing=()
