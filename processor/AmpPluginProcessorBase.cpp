@@ -293,8 +293,33 @@ void AmpPluginProcessorBase::setStateInformation(const void* data, int sizeInByt
 
     // The parameters first, so that each slot falls back to the stock choice just restored.
     valueTreeState.replaceState(state);
+    settleSteppedParameters();
     restoreSlot(amp_dsp::DualIRLoader::Slot::A, pathA, irAStock);
     restoreSlot(amp_dsp::DualIRLoader::Slot::B, pathB, irBStock);
+}
+
+void AmpPluginProcessorBase::settleSteppedParameters()
+{
+    // A switch keeps the number a host last sent (0.31 plays as off), and the tree leaves a parameter
+    // alone on a restore when its rounded value does not change, so the host would go on reading 0.31.
+    // Setting the parameter's own value, not notifying anyone, gives the host exactly what was restored
+    // when it reads the parameters back, and sends it no edit of its own.
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        const bool stepped = dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr ||
+                             dynamic_cast<juce::AudioParameterChoice*>(parameter) != nullptr;
+        if (ranged == nullptr || !stepped)
+            continue;
+
+        const auto* restored = valueTreeState.getRawParameterValue(ranged->getParameterID());
+        if (restored == nullptr)
+            continue;
+
+        const auto value = ranged->convertTo0to1(restored->load());
+        if (ranged->getValue() != value)
+            ranged->setValue(value);
+    }
 }
 
 void AmpPluginProcessorBase::restoreSlot(amp_dsp::DualIRLoader::Slot slot, const juce::String& path,

@@ -77,6 +77,8 @@ private:
     // Reads the common parameters into the stages; at the top of every block and in prepareToPlay.
     void pullParameters() noexcept;
     void fixUpChannels(juce::AudioBuffer<float>& buffer) const;
+    // After a restore, gives every switch and choice exactly its restored value.
+    void settleSteppedParameters();
     // A restored slot plays its file when it exists, otherwise its restored stock choice.
     void restoreSlot(amp_dsp::DualIRLoader::Slot slot, const juce::String& path,
                      const std::atomic<float>* stock);

@@ -232,6 +232,54 @@ void checkRestore(CheckLog& log, HostedPlugin& plugin, const juce::File& folder)
     log.expect(stockDifference > 1.0e-3, "slot B's file is heard in that sound",
                juce::String(stockDifference));
 }
+// A host may leave a switch between its steps (0.31 plays as off) or a choice between two of its
+// items; after a restore of a state in which each is at a value it already rounds to, the host must
+// read that value exactly, not the number it sent.
+void checkSteppedValuesAfterRestore(CheckLog& log, HostedPlugin& plugin)
+{
+    struct InBetween
+    {
+        const char* id;
+        float sent;     // normalised
+        float restored; // normalised
+    };
+    const InBetween cases[] = {
+        {"mn_master_bypass", 0.31f, 0.0f}, {"cab_bypass", 0.31f, 0.0f}, {"ir_phase_invert", 0.31f, 0.0f},
+        {"cab_bypass", 0.69f, 1.0f},       {"os_factor", 0.6f, 0.5f},
+    };
+
+    auto instance = plugin.createInstance(log);
+    if (instance == nullptr)
+        return;
+    instance->prepareToPlay(testSampleRate, testBlockSize);
+
+    juce::AudioBuffer<float> buffer(2, testBlockSize);
+    juce::MidiBuffer midi;
+    for (const auto& testCase : cases)
+    {
+        auto* parameter = findParameter(*instance, testCase.id);
+        if (!log.expect(parameter != nullptr, juce::String("finds ") + testCase.id))
+            continue;
+
+        parameter->setValueNotifyingHost(testCase.restored);
+        buffer.clear();
+        instance->processBlock(buffer, midi);
+        const auto saved = saveState(*instance);
+
+        parameter->setValueNotifyingHost(testCase.sent);
+        buffer.clear();
+        instance->processBlock(buffer, midi);
+        pumpMessages();
+
+        restoreState(*instance, saved);
+        const auto readBack = parameter->getValue();
+        log.expect(readBack == testCase.restored,
+                   juce::String(testCase.id) + " sent as " + juce::String(testCase.sent) + " reads " +
+                       juce::String(testCase.restored) + " after the restore",
+                   "reads " + juce::String(readBack));
+    }
+    instance->releaseResources();
+}
 } // namespace
 
 void checkStateRestore(CheckLog& log, HostedPlugin& plugin)
@@ -242,6 +290,7 @@ void checkStateRestore(CheckLog& log, HostedPlugin& plugin)
         return;
 
     checkRestore(log, plugin, folder);
+    checkSteppedValuesAfterRestore(log, plugin);
     folder.deleteRecursively();
 }
 } // namespace host_checks

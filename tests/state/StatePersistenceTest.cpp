@@ -139,6 +139,67 @@ TEST_F(StatePersistenceTest, SaveRestoreSaveGivesTheSameBytes)
     EXPECT_EQ(stateOf(restored), saved);
 }
 
+// Counts what a host would hear of one parameter: value changes and edit gestures.
+class ParameterTraffic : public juce::AudioProcessorListener
+{
+public:
+    explicit ParameterTraffic(int parameterIndex) : index(parameterIndex) {}
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int parameter, float) override
+    {
+        messages += parameter == index ? 1 : 0;
+    }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int parameter) override
+    {
+        messages += parameter == index ? 1 : 0;
+    }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int parameter) override
+    {
+        messages += parameter == index ? 1 : 0;
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    int messages = 0;
+
+private:
+    int index;
+};
+
+TEST_F(StatePersistenceTest, RestoreGivesSwitchesAndChoicesExactlyTheirRestoredValueAndTellsTheHostNothing)
+{
+    // A host may leave a parameter between its steps; each of these rounds to the value the restored
+    // state holds, so the restore changes nothing the parameter plays.
+    struct Case
+    {
+        const char* id;
+        float hostValue; // normalised
+        float restored;  // in the parameter's own units
+    };
+    const Case cases[] = {
+        {"mn_master_bypass", 0.31f, 0.0f}, {"cab_bypass", 0.31f, 0.0f}, {"ir_phase_invert", 0.31f, 0.0f},
+        {"cab_bypass", 0.69f, 1.0f},       {"os_factor", 0.6f, 1.0f},   {"ir_b_stock", 0.4f, 1.0f},
+    };
+
+    for (const auto& testCase : cases)
+    {
+        MonolithAmpProcessor plugIn;
+        auto* parameter = plugIn.getValueTreeState().getParameter(testCase.id);
+        ASSERT_NE(parameter, nullptr) << testCase.id;
+        setParameter(plugIn, testCase.id, testCase.restored);
+        const auto saved = stateOf(plugIn);
+        parameter->setValueNotifyingHost(testCase.hostValue);
+
+        ParameterTraffic traffic(parameter->getParameterIndex());
+        plugIn.addListener(&traffic);
+        restore(plugIn, saved);
+        plugIn.removeListener(&traffic);
+
+        EXPECT_EQ(parameter->getValue(), parameter->convertTo0to1(testCase.restored)) << testCase.id;
+        EXPECT_EQ(parameterValue(plugIn, testCase.id), testCase.restored) << testCase.id;
+        EXPECT_EQ(traffic.messages, 0) << testCase.id;
+    }
+}
+
 TEST_F(StatePersistenceTest, LengthFieldLargerThanTheDataReadsOnlyTheBytesPresent)
 {
     setParameter(processor, "output_level", 6.0f);
