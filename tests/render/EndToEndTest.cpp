@@ -1,10 +1,15 @@
 #include "TestAudio.h"
 
+#include "tools/render/OfflineRenderer.h"
+#include "tools/render/ParameterSetter.h"
+#include "tools/render/RenderInput.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -102,6 +107,43 @@ private:
     }
 };
 
+// What the plug-in makes of a file when this process drives it as the renderer does, without the tail.
+juce::AudioBuffer<float> renderInProcess(const juce::File& inputFile,
+                                         const std::vector<amp_render::ParameterAssignment>& assignments)
+{
+    auto input = amp_render::RenderInput::fromWavFile(inputFile);
+    juce::AudioBuffer<float> output(input.getNumChannels(), 0);
+    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    amp_render::OfflineRenderer renderer(*processor);
+    EXPECT_EQ(renderer.configureBuses(input.getNumChannels()), "");
+    EXPECT_EQ(amp_render::ParameterSetter(*processor).apply(assignments), "");
+
+    const auto report =
+        renderer.render(input.getSource(), {input.getSampleRate(), 512, false},
+                        [&output](const juce::AudioBuffer<float>& block)
+                        {
+                            const auto start = output.getNumSamples();
+                            output.setSize(output.getNumChannels(), start + block.getNumSamples(), true);
+                            for (int channel = 0; channel < block.getNumChannels(); ++channel)
+                                output.copyFrom(channel, start, block, channel, 0, block.getNumSamples());
+                            return true;
+                        });
+    EXPECT_TRUE(report.ok()) << report.error;
+    return output;
+}
+
+bool sameBits(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        if (std::memcmp(a.getReadPointer(channel), b.getReadPointer(channel),
+                        sizeof(float) * static_cast<size_t>(a.getNumSamples())) != 0)
+            return false;
+    return true;
+}
+
 void expectFinite(const juce::AudioBuffer<float>& audio)
 {
     for (int channel = 0; channel < audio.getNumChannels(); ++channel)
@@ -161,10 +203,11 @@ TEST_F(EndToEndTest, RendersWavFilesAtTheirOwnRateAndWidth)
     }
 }
 
-TEST_F(EndToEndTest, RendersTheDemoPhraseQuietly)
+// At the level `make demo` renders at (output_level=-9, every other parameter at its default) the
+// demo phrase stays below full scale: no clipping warning, and some headroom left.
+TEST_F(EndToEndTest, RendersTheDemoPhraseQuietlyWithoutClipping)
 {
-    const auto run1 =
-        run({"{dir}/demo.wav", "--quiet", "--set", "os_factor=2x", "--set", "output_level=-18"});
+    const auto run1 = run({"{dir}/demo.wav", "--quiet", "--set", "output_level=-9"});
     ASSERT_EQ(run1.exitCode, 0) << run1.output;
     EXPECT_EQ(run1.output, "");
 
@@ -176,6 +219,7 @@ TEST_F(EndToEndTest, RendersTheDemoPhraseQuietly)
     EXPECT_EQ(rendered.audio.getNumSamples(), static_cast<int>((8.0 + tailSeconds) * 48000.0));
     expectFinite(rendered.audio);
     EXPECT_GT(TestAudio::peakDecibels(rendered.audio, 48000.0, 0.0, 8.0), -60.0);
+    EXPECT_LT(TestAudio::peakDecibels(rendered.audio, 48000.0, 0.0, 8.0 + tailSeconds), -1.0);
 }
 
 // A fixed-point file clips what goes beyond full scale: the run still succeeds, but says so.
@@ -192,6 +236,34 @@ TEST_F(EndToEndTest, WarnsWhenTheOutputExceedsFullScale)
     EXPECT_TRUE(loud.output.contains("exceeded full scale")) << loud.output;
     ASSERT_EQ(soft.exitCode, 0) << soft.output;
     EXPECT_EQ(soft.output, "");
+}
+
+// A float file keeps what the plug-in produced bit for bit, beyond full scale too, so there is no
+// clipping to warn about; mono and stereo both get a plain IEEE-float `fmt ` (tag 3), and the file
+// still replaces the old output through a temporary file.
+TEST_F(EndToEndTest, FloatFilesKeepSamplesBeyondFullScale)
+{
+    for (const auto channels : {1, 2})
+    {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        const auto input = makeInput("in.wav", channels, 0.2, 48000.0, 24);
+        const auto output = file("out.wav");
+        output.replaceWithText("an older render");
+
+        const auto result = run(
+            {"{dir}/in.wav", "{dir}/out.wav", "--float", "--no-tail", "--quiet", "--set", "output_level=24"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output, "");
+
+        const auto rendered = TestAudio::readWav(output);
+        ASSERT_TRUE(rendered.ok);
+        EXPECT_EQ(rendered.formatTag, 3);
+        EXPECT_EQ(rendered.bitsPerSample, 32);
+        EXPECT_TRUE(rendered.usesFloatingPoint);
+        EXPECT_GT(rendered.audio.getMagnitude(0, rendered.audio.getNumSamples()), 2.0f);
+        EXPECT_TRUE(sameBits(rendered.audio, renderInProcess(input, {{"output_level", "24"}})));
+        EXPECT_EQ(snapshot().size(), 2u);
+    }
 }
 
 // A saved state brings back what --set chose; a --set given with --state is applied on top of it.

@@ -33,6 +33,7 @@ TEST(RenderOptionsTest, ReadsGoodCommandLines)
         int blockSize = 512;
         bool renderTail = true;
         bool quiet = false;
+        bool floatSamples = false;
     };
 
     const Case cases[] = {
@@ -47,6 +48,7 @@ TEST(RenderOptionsTest, ReadsGoodCommandLines)
         {{"../in.wav", "/abs/out.wav", "--block", "1"}, "../in.wav", "/abs/out.wav", 1},
         {{"out.wav", "--block", "65536"}, "", "out.wav", 65536},
         {{"out.wav", "--block", "128", "--block", "256"}, "", "out.wav", 256},
+        {{"in.wav", "--float", "out.wav", "--quiet"}, "in.wav", "out.wav", 512, true, true, true},
     };
 
     for (const auto& c : cases)
@@ -61,6 +63,7 @@ TEST(RenderOptionsTest, ReadsGoodCommandLines)
         EXPECT_EQ(parsed.options.blockSize, c.blockSize) << trace;
         EXPECT_EQ(parsed.options.renderTail, c.renderTail) << trace;
         EXPECT_EQ(parsed.options.quiet, c.quiet) << trace;
+        EXPECT_EQ(parsed.options.floatSamples, c.floatSamples) << trace;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -12,6 +13,25 @@ std::pair<int, int> rangeOf(const juce::AudioBuffer<float>& audio, double sample
     const auto first = juce::jlimit(0, audio.getNumSamples(), static_cast<int>(start * sampleRate));
     const auto last = juce::jlimit(first, audio.getNumSamples(), static_cast<int>(end * sampleRate));
     return {first, last - first};
+}
+
+// Walks the RIFF chunks to the `fmt ` chunk; JUCE's reader does not tell which tag it found.
+int formatTagOf(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return -1;
+
+    const auto* data = static_cast<const char*>(bytes.getData());
+    for (size_t position = 12; position + 10 <= bytes.getSize();)
+    {
+        if (std::memcmp(data + position, "fmt ", 4) == 0)
+            return juce::ByteOrder::littleEndianShort(data + position + 8);
+
+        const auto size = juce::ByteOrder::littleEndianInt(data + position + 4);
+        position += 8 + size + (size & 1);
+    }
+    return -1;
 }
 
 double toDecibels(double gain)
@@ -59,6 +79,7 @@ TestAudio::WavContents TestAudio::readWav(const juce::File& file)
     contents.sampleRate = reader->sampleRate;
     contents.bitsPerSample = static_cast<int>(reader->bitsPerSample);
     contents.usesFloatingPoint = reader->usesFloatingPointData;
+    contents.formatTag = formatTagOf(file);
     contents.audio.setSize(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
     contents.ok = reader->read(&contents.audio, 0, contents.audio.getNumSamples(), 0, true, true);
     return contents;

@@ -12,6 +12,7 @@ public:
         double sampleRate = 0.0;
         int bitsPerSample = 0;
         bool usesFloatingPoint = false;
+        int formatTag = -1; // of the `fmt ` chunk: 1 PCM, 3 IEEE float, 0xfffe extensible
         juce::AudioBuffer<float> audio;
     };
 

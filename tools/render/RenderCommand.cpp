@@ -88,7 +88,8 @@ int RenderCommand::render(const RenderOptions& options)
         return fail(error);
 
     const auto state = PluginStateFile::capture(*processor);
-    WavOutputFile output(options.output, input.getSampleRate(), input.getNumChannels());
+    WavOutputFile output(options.output, input.getSampleRate(), input.getNumChannels(),
+                         options.floatSamples ? SampleFormat::float32 : SampleFormat::int24);
     if (output.getError().isNotEmpty())
         return fail(output.getError());
 
@@ -136,10 +137,11 @@ int RenderCommand::finish(const RenderOptions& options, const Outcome& outcome, 
             << " non-finite samples, written as silence" << std::endl;
 
     // A 24-bit file holds nothing beyond full scale: say so, rather than let the clipping pass unheard.
-    if (outcome.report.overloadedSamples > 0)
+    // A float file keeps those samples, so there is nothing to warn about.
+    if (outcome.report.overloadedSamples > 0 && !output.keepsSamplesBeyondFullScale())
         err << "cinderpeak-render: warning: " << outcome.report.overloadedSamples
             << " samples exceeded full scale and were clipped; lower output_level (e.g. --set "
-               "output_level=-9)"
+               "output_level=-9) or write 32-bit float (--float)"
             << std::endl;
 
     if (!options.quiet)

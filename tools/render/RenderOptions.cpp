@@ -70,6 +70,8 @@ juce::String parseFlag(const juce::String& option, RenderOptions& options)
         options.renderTail = false;
     else if (option == "--quiet")
         options.quiet = true;
+    else if (option == "--float")
+        options.floatSamples = true;
     else if (option == "--help" || option == "-h")
         options.showHelp = true;
     else
@@ -148,9 +150,9 @@ juce::String renderUsage()
 {
     return "Usage: cinderpeak-render [INPUT.wav] OUTPUT.wav [options]\n"
            "\n"
-           "Renders INPUT.wav through the Cinderpeak plug-in into a 24-bit WAV file at the input's\n"
-           "sample rate and channel count (mono or stereo). Without INPUT.wav it renders the built-in\n"
-           "demo phrase, a synthesized dry guitar DI of about 8 s at 48 kHz.\n"
+           "Renders INPUT.wav through the Cinderpeak plug-in into a 24-bit WAV file (32-bit float with\n"
+           "--float) at the input's sample rate and channel count (mono or stereo). Without INPUT.wav\n"
+           "it renders the built-in demo phrase, a synthesized dry guitar DI of about 8 s at 48 kHz.\n"
            "\n"
            "Options:\n"
            "  --set ID=VALUE     set a parameter in its own units: mn_gain=8, input_gain=-3,\n"
@@ -159,6 +161,8 @@ juce::String renderUsage()
            "  --save-state FILE  save the state after --state and --set are applied\n"
            "  --block N          process blocks of N samples (1 to 65536, default 512)\n"
            "  --no-tail          stop at the end of the input instead of rendering the tail\n"
+           "  --float            write 32-bit float samples, which keep peaks above full scale\n"
+           "                     instead of clipping them\n"
            "  --quiet            print nothing but errors and warnings\n"
            "  --help             show this text\n";
 }

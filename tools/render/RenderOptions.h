@@ -25,6 +25,7 @@ struct RenderOptions
     int blockSize = 512;
     bool renderTail = true;
     bool quiet = false;
+    bool floatSamples = false; // 32-bit float output instead of 24-bit integers
     bool showHelp = false;
 
     bool usesDemoPhrase() const { return input == juce::File(); }

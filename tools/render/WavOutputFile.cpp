@@ -2,8 +2,9 @@
 
 namespace amp_render
 {
-WavOutputFile::WavOutputFile(const juce::File& targetFile, double sampleRate, int numChannels)
-    : target(targetFile), temporary(targetFile, juce::TemporaryFile::useHiddenFile)
+WavOutputFile::WavOutputFile(const juce::File& targetFile, double sampleRate, int numChannels,
+                             SampleFormat sampleFormat)
+    : target(targetFile), format(sampleFormat), temporary(targetFile, juce::TemporaryFile::useHiddenFile)
 {
     if (target.isDirectory())
     {
@@ -17,10 +18,12 @@ WavOutputFile::WavOutputFile(const juce::File& targetFile, double sampleRate, in
         return;
     }
 
+    // JUCE's WAV writer stores 32 bits as IEEE floats, copied bit for bit from the buffer; for mono
+    // and stereo it writes a plain `fmt ` chunk, so the format tag is 1 (PCM) or 3 (IEEE float).
     auto stream = temporary.getFile().createOutputStream();
     if (stream != nullptr)
         writer.reset(juce::WavAudioFormat().createWriterFor(
-            stream.get(), sampleRate, static_cast<unsigned int>(numChannels), bitsPerSample, {}, 0));
+            stream.get(), sampleRate, static_cast<unsigned int>(numChannels), bitsPerSample(format), {}, 0));
 
     // The writer owns the stream once it exists; otherwise the stream is ours to close.
     if (writer != nullptr)
