@@ -19,9 +19,11 @@ release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DCINDERPEAK_BUILD_BENCHMARKS=ON
 	cmake --build $(RELEASE_DIR) --parallel $(NPROC)
 
+# The default voicing peaks near +7 dBFS on the demo phrase; at output_level=-9 the 24-bit render
+# peaks near -2 dBFS and nothing clips.
 demo: release
 	@mkdir -p $(dir $(DEMO_WAV))
-	$(RELEASE_DIR)/tools/cinderpeak-render $(DEMO_WAV)
+	$(RELEASE_DIR)/tools/cinderpeak-render $(DEMO_WAV) --set output_level=-9
 	@$(MAKE) --no-print-directory install
 	@echo
 	@echo "Demo render:  $(abspath $(DEMO_WAV))"
