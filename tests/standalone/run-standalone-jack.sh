@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# Runs the built Standalone with saved settings that choose JACK, the way a user who picked JACK in
+# its audio settings starts it again, and asks it to quit with a signal.
+#
+# Usage: run-standalone-jack.sh <Standalone executable> <plug-in name> <case>
+#   quit-on-int   a JACK server of its own (the dummy backend, no sound card): the Standalone's client
+#                 joins it with its ports connected to the server's system ports; SIGINT, which JUCE's
+#                 Linux event loop handles, ends it through its normal shutdown: exit status 0, its
+#                 settings written back, its ports gone from the server.
+#   quit-on-term  the same server and client; JUCE installs no handler for SIGTERM, so the process
+#                 ends by the signal: it must end at once, and the server must drop its ports.
+#   no-server     no JACK server: the Standalone must still start (on another device type, or none)
+#                 and quit on SIGINT with exit status 0.
+# Needs an X display (run it under xvfb-run), jackd and jack_lsp.
+set -euo pipefail
+
+if (($# != 3)); then
+    echo "usage: $0 <Standalone executable> <plug-in name> <quit-on-int|quit-on-term|no-server>" >&2
+    exit 2
+fi
+standalone=$1
+name=$2
+case=$3
+case $case in
+    quit-on-int | no-server) quit_signal=INT ;;
+    quit-on-term) quit_signal=TERM ;;
+    *)
+        echo "unknown case $case" >&2
+        exit 2
+        ;;
+esac
+if [[ -z ${DISPLAY:-} ]]; then
+    echo "no X display: run this under xvfb-run" >&2
+    exit 2
+fi
+
+startup_seconds=30
+quit_seconds=15
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cinderpeak-standalone-jack.XXXXXX")
+jackd_pid=
+standalone_pid=
+
+is_running() {
+    local pid=$1 stat
+    [[ -n $pid ]] || return 1
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [[ ${stat%% *} != Z ]]
+}
+
+cleanup() {
+    local status=$?
+    if ((status != 0)) && is_running "$jackd_pid"; then
+        echo "---- the JACK server's ports and connections ----"
+        jack_lsp -c 2>&1 || true
+    fi
+    if is_running "$standalone_pid"; then
+        kill -KILL "$standalone_pid" 2>/dev/null || true
+    fi
+    if [[ -n $standalone_pid ]]; then
+        wait "$standalone_pid" 2>/dev/null || true
+    fi
+    if is_running "$jackd_pid"; then
+        kill -TERM "$jackd_pid" 2>/dev/null || true
+    fi
+    if [[ -n $jackd_pid ]]; then
+        wait "$jackd_pid" 2>/dev/null || true
+    fi
+    if ((status != 0)); then
+        if [[ -n $jackd_pid && -s $work/expected-connections ]]; then
+            echo "---- the connections the saved settings ask for ----"
+            cat "$work/expected-connections"
+        fi
+        for log in jackd standalone; do
+            if [[ -s $work/$log.log ]]; then
+                echo "---- $log output (last lines; the X server's BadAtom reports left out) ----"
+                grep -v 'X returned BadAtom' "$work/$log.log" | tail -n 40 || true
+            fi
+        done
+    fi
+    rm -rf "$work"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'echo "FAIL: line $LINENO: a command failed" >&2' ERR
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The time in microseconds (EPOCHREALTIME without its decimal separator, whatever the locale).
+now_us() {
+    local t=$EPOCHREALTIME
+    echo "${t//[!0-9]/}"
+}
+seconds_since() {
+    local us=$(($(now_us) - $1))
+    printf '%d.%01d' $((us / 1000000)) $((us % 1000000 / 100000))
+}
+
+# Runs a command every 0.1 s until it succeeds; fails after the given number of seconds, or at
+# once when a process that must stay up (the third argument, a pid) has ended.
+wait_for() {
+    local seconds=$1 what=$2 watched=$3
+    shift 3
+    local deadline=$(($(now_us) + seconds * 1000000))
+    until "$@"; do
+        if [[ -n $watched ]] && ! is_running "$watched"; then
+            fail "$what: the process $watched ended first"
+        fi
+        if (($(now_us) > deadline)); then
+            fail "$what: not within $seconds s"
+        fi
+        sleep 0.1
+    done
+}
+
+# A server name of our own, so that a user's running JACK server is never touched and parallel runs
+# never meet; no client may start a server by itself. In the no-server case no server of that name
+# exists.
+export JACK_DEFAULT_SERVER="cinderpeak-test-$$-$RANDOM"
+export JACK_NO_START_SERVER=1
+
+if [[ $case != no-server ]]; then
+    jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 2 \
+        >"$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    server_answers() { jack_lsp >/dev/null 2>&1; }
+    wait_for "$startup_seconds" "the JACK server answers" "$jackd_pid" server_answers
+fi
+
+# The Standalone keeps its settings in ~/.config/<name>.settings (JUCE's PropertiesFile as XML); its
+# "audioSetup" value is the audio device manager's state. HOME points elsewhere so that a user's
+# own settings are never read or written. The saved setup opens the second input only (the channel
+# masks are binary, lowest channel last): with no ALSA device JUCE falls back to JACK by itself, but
+# with both inputs, so the single input shows that these settings were read.
+home="$work/home"
+settings="$home/.config/$name.settings"
+mkdir -p "$home/.config"
+cat >"$settings" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
+                 audioDeviceInChans="10" audioDeviceOutChans="11"/>
+  </VALUE>
+</PROPERTIES>
+XML
+
+HOME=$home XDG_CONFIG_HOME=$home/.config "$standalone" >"$work/standalone.log" 2>&1 &
+standalone_pid=$!
+started=$(now_us)
+
+# JUCE's JACK device names its client after the plug-in and registers in_<n> and out_<n> for every
+# channel of the chosen device (the dummy backend's two capture and two playback ports); it connects
+# the channels it opens. The connections exist only once the client is active, so they show that
+# the device was opened, not just created.
+expected_connections="$work/expected-connections"
+cat >"$expected_connections" <<TXT
+$name:in_2 <- system:capture_2
+$name:out_1 -> system:playback_1
+$name:out_2 -> system:playback_2
+TXT
+
+# jack_lsp -c prints each port followed by its connections, indented.
+client_connections() {
+    jack_lsp -c 2>/dev/null | awk -v client="$name:" '
+        /^[^ \t]/ { port = $0; next }
+        index(port, client) == 1 {
+            peer = $0; sub(/^[ \t]+/, "", peer)
+            if (peer ~ /^system:capture_/)  print port " <- " peer
+            if (peer ~ /^system:playback_/) print port " -> " peer
+        }' | sort
+}
+connections_as_expected() { diff -q <(client_connections) "$expected_connections" >/dev/null; }
+
+# JUCE's message manager catches SIGINT from its start (bit 2 of the caught-signal mask); until then
+# SIGINT is ignored, as for any background job of a script, and would be lost. Once caught, the
+# quit waits for the application's initialise (the window, the audio device) to return.
+catches_sigint() {
+    local mask
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$standalone_pid/status" 2>/dev/null) || return 1
+    [[ -n $mask ]] && (((16#$mask & 2) != 0))
+}
+
+if [[ $case == no-server ]]; then
+    wait_for "$startup_seconds" "the Standalone catches SIGINT" "$standalone_pid" catches_sigint
+    echo "Standalone up after $(seconds_since "$started") s"
+else
+    wait_for "$startup_seconds" "the Standalone's ports connected on the JACK server" "$standalone_pid" \
+        connections_as_expected
+    echo "client connected after $(seconds_since "$started") s:"
+    client_connections || true
+fi
+
+kill "-$quit_signal" "$standalone_pid"
+asked=$(now_us)
+standalone_ended() { ! is_running "$standalone_pid"; }
+wait_for "$quit_seconds" "the Standalone ends after SIG$quit_signal" "" standalone_ended
+status=0
+wait "$standalone_pid" || status=$?
+standalone_pid=
+echo "ended $(seconds_since "$asked") s after SIG$quit_signal with exit status $status"
+
+if [[ $case != no-server ]]; then
+    client_gone() {
+        local ports
+        ports=$(jack_lsp 2>/dev/null) || return 1
+        ! grep -q "^$name:" <<<"$ports"
+    }
+    wait_for "$quit_seconds" "the Standalone's ports leave the JACK server" "$jackd_pid" client_gone
+fi
+
+# JUCE's assertions and, on a normal shutdown, its leak detector print to the standard error only.
+if grep -E 'JUCE Assertion failure|Leaked objects detected' "$work/standalone.log"; then
+    fail "JUCE reported the above"
+fi
+
+case $quit_signal in
+    INT)
+        ((status == 0)) || fail "exit status $status after SIGINT, not 0"
+        # The normal shutdown writes the settings back, the window's position among them.
+        grep -q '<VALUE name="windowX"' "$settings" || fail "settings not written back on quit"
+        if [[ $case == quit-on-int ]]; then
+            grep -q 'deviceType="JACK"' "$settings" || fail "the saved settings no longer choose JACK"
+        fi
+        ;;
+    TERM)
+        # Ended by the signal (128 + 15) while JUCE has no handler for it; 0 once something does.
+        ((status == 143 || status == 0)) || fail "exit status $status after SIGTERM"
+        ;;
+esac
+echo "settings after quitting:"
+cat "$settings"
+echo PASS
