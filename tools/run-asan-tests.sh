@@ -25,8 +25,9 @@ ubsan="undefined,float-cast-overflow"
 sanitize="-fsanitize=address,$ubsan -fno-omit-frame-pointer -fno-sanitize-recover=$ubsan"
 link="-fsanitize=address,$ubsan"
 
-# Only what the tests use: the VST3 format (the host tests load it; the LV2 and Standalone wrappers
-# have no tests) and the renderer; no benchmarks. No Windows cross build either: its tests run the
+# Only what the tests use: the VST3 and LV2 formats (the host tests load them; the LV2 wrapper is
+# our patched copy of JUCE's) and the renderer; no benchmarks; no Standalone (its test starts it with
+# a JACK server, outside what the sanitizers watch). No Windows cross build either: its tests run the
 # MinGW binaries under Wine, none of them ours to instrument, so they are not registered here (the
 # quick checks of the Windows scripts on fixtures still are, and run). Nothing else is left out; the
 # one check that cannot hold under ASan, the hostile files' peak memory, skips itself there.
@@ -36,7 +37,7 @@ cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" \
   -DCMAKE_MODULE_LINKER_FLAGS="$link" \
-  -DCINDERPEAK_FORMATS=VST3 \
+  "-DCINDERPEAK_FORMATS=VST3;LV2" \
   -DCINDERPEAK_BUILD_TESTS=ON -DCINDERPEAK_BUILD_TOOLS=ON -DCINDERPEAK_BUILD_BENCHMARKS=OFF \
   -DCINDERPEAK_WINDOWS_BUILD_DIR= >/dev/null
 
