@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/CornerLimit.h"
 #include "dsp/SampleRateRule.h"
 #include <algorithm>
 
@@ -12,7 +13,6 @@ namespace amp_dsp::wdf
 struct RcSectionTuning
 {
     static constexpr double lowestCorner = 1.0;
-    static constexpr double highestCornerFraction = 0.45;
     static constexpr double smallestCapacitance = 1.0e-12;
     static constexpr double smallestResistance = 10.0;
 
@@ -21,8 +21,8 @@ struct RcSectionTuning
     static double capacitanceFor(double hz, double resistance, double sampleRate) noexcept
     {
         constexpr double pi = 3.14159265358979323846;
-        const double highestCorner = highestCornerFraction * sampleRate;
-        const double corner = hz > highestCorner ? highestCorner : std::max(hz, lowestCorner);
+        const double cornerLimit = highestCorner(sampleRate);
+        const double corner = hz > cornerLimit ? cornerLimit : std::max(hz, lowestCorner);
         return std::max(1.0 / (2.0 * pi * corner * resistance), smallestCapacitance);
     }
 

@@ -1,4 +1,5 @@
 #include "WdfPowerStage.h"
+#include "dsp/CornerLimit.h"
 #include "dsp/SampleRateRule.h"
 
 #include <algorithm>
@@ -74,9 +75,9 @@ template <typename T> void WdfPowerStageT<T>::setParameters(const Params& newPar
 
 template <typename T> void WdfPowerStageT<T>::update()
 {
-    const double highestCorner = 0.45 * sampleRate;
-    const double lowPassCorner = params.lowPassHz > highestCorner
-                                     ? highestCorner
+    const double cornerLimit = highestCorner(sampleRate);
+    const double lowPassCorner = params.lowPassHz > cornerLimit
+                                     ? cornerLimit
                                      : std::max(params.lowPassHz, OutputStage::lowestLowPassHz);
     lowPass.setCutoff(lowPassCorner, OutputStage::lowPassResistance);
 
