@@ -1,4 +1,5 @@
-# The two commands of the README: `make demo` and `make test`. Both install what the build needs first.
+# The two commands of the README, `make demo` and `make test`, and `make check`, the everyday loop.
+# Each installs what the build needs first.
 
 NPROC := $(shell nproc 2>/dev/null || echo 2)
 RELEASE_DIR := build/release
@@ -8,7 +9,7 @@ ARTEFACTS = $(RELEASE_DIR)/Cinderpeak_artefacts/Release
 VST3_DIR ?= $(HOME)/.vst3
 LV2_DIR ?= $(HOME)/.lv2
 
-.PHONY: all deps release demo install test bench fuzz clean
+.PHONY: all deps release demo install test check bench fuzz clean
 
 all: release
 
@@ -42,20 +43,33 @@ WINDOWS_DIR := build/windows
 # `make test WINDOWS=0` leaves out the Windows cross build and its tests under Wine.
 WINDOWS ?= 1
 
-# The test build keeps JUCE's assertions (no NDEBUG) at -O1, which keeps the suite quick. It also
-# cross-builds the Windows plug-in and runs its host test under Wine. Last, the whole suite runs
-# again, built with AddressSanitizer and UndefinedBehaviorSanitizer into build/asan.
+# The test build keeps JUCE's assertions (no NDEBUG) at -O1, which keeps the suite quick.
+TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DCMAKE_C_FLAGS_DEBUG=-O1 \
+	-DCINDERPEAK_BUILD_TESTS=ON -DCINDERPEAK_BUILD_BENCHMARKS=ON
+define BUILD_AND_RUN_TESTS
+cmake --build $(TEST_DIR) --parallel $(NPROC)
+	ctest --test-dir $(TEST_DIR) --output-on-failure --parallel $(NPROC)
+endef
+
+# `make test` also cross-builds the Windows plug-in and runs its host test under Wine, and the
+# ThreadSanitizer run. Last, the whole suite runs again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build/asan.
+
 test: deps
 ifeq ($(WINDOWS),1)
 	@bash tools/windows/build-windows.sh
 endif
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DCMAKE_C_FLAGS_DEBUG=-O1 \
-		-DCINDERPEAK_BUILD_TESTS=ON -DCINDERPEAK_BUILD_BENCHMARKS=ON \
+	cmake -S . -B $(TEST_DIR) $(TEST_CONFIG) \
 		-DCINDERPEAK_WINDOWS_BUILD_DIR=$(if $(filter 1,$(WINDOWS)),$(abspath $(WINDOWS_DIR)))
-	cmake --build $(TEST_DIR) --parallel $(NPROC)
-	ctest --test-dir $(TEST_DIR) --output-on-failure --parallel $(NPROC)
+	$(BUILD_AND_RUN_TESTS)
 	@bash tools/run-tsan-tests.sh
 	@ASAN_JOBS=$(NPROC) bash tools/run-asan-tests.sh
+
+# The everyday loop: the native test build and its CTest tests (host tests included), without the
+# Windows cross build, the ThreadSanitizer run and the sanitizer suite that `make test` adds.
+check: deps
+	cmake -S . -B $(TEST_DIR) $(TEST_CONFIG) -DCINDERPEAK_WINDOWS_BUILD_DIR=
+	$(BUILD_AND_RUN_TESTS)
 
 bench: release
 	$(RELEASE_DIR)/bench/cinderpeak_bench

@@ -28,7 +28,14 @@ juce_dir=$(dirname "$juce_config")
 
 # LV2 is left out: JUCE builds a helper program for the target and runs it while building, which a
 # cross build cannot do. The renderer, tests and benchmarks are native-only.
-cmake -S "$repo_root/tests/windows/cross" -B "$build_dir" \
+cross_project="$repo_root/tools/windows/cross"
+# A build folder configured from another source folder (the cross project used to live under
+# tests/windows) cannot be configured again from this one: it starts afresh.
+if [[ -f "$build_dir/CMakeCache.txt" ]] &&
+  ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$cross_project" "$build_dir/CMakeCache.txt"; then
+  rm -rf "$build_dir"
+fi
+cmake -S "$cross_project" -B "$build_dir" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release \
   -DJUCE_DIR="$juce_dir" \
