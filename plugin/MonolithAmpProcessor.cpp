@@ -2,54 +2,25 @@
 
 #include "dsp/MonolithAmpEngine.h"
 #include "editor/AmpEditorBase.h"
+#include "plugin/MonolithParameter.h"
 #include "plugin/MonolithParameterIDs.h"
-#include "processor/ParameterIDs.h"
-
-namespace
-{
-// The knobs run 0..10 in the host and 0..1 inside the engine.
-constexpr float knobToEngine = 0.1f;
-constexpr float knobMaximum = 10.0f;
-constexpr float knobInterval = 0.05f;
-
-struct KnobDefinition
-{
-    const char* id;
-    const char* name;
-    float defaultValue;
-};
-
-constexpr KnobDefinition knobs[] = {
-    {MonolithParameterIDs::gain, "Gain", 6.5f},        {MonolithParameterIDs::bass, "Bass", 5.5f},
-    {MonolithParameterIDs::middle, "Middle", 6.0f},    {MonolithParameterIDs::treble, "Treble", 5.8f},
-    {MonolithParameterIDs::hfDrive, "HF Drive", 5.0f}, {MonolithParameterIDs::master, "Master Volume", 6.0f},
-};
-
-juce::ParameterID makeID(const char* id)
-{
-    return juce::ParameterID{id, amp_ui::ParameterIDs::versionHint};
-}
-} // namespace
 
 MonolithAmpProcessor::MonolithAmpProcessor()
     : AmpPluginProcessorBase(pluginName, createParameterLayout(),
-                             std::make_unique<amp_dsp::MonolithAmpEngine>())
+                             std::make_unique<amp_dsp::MonolithAmpEngine>()),
+      // The base owns the engine made just above, so its type is known.
+      engine(static_cast<amp_dsp::MonolithAmpEngine&>(*getEngine()))
 {
-    for (size_t i = 0; i < modelParameters.size(); ++i)
-        modelParameters[i] = getValueTreeState().getRawParameterValue(MonolithParameterIDs::all[i]);
+    for (const auto& parameter : monolithParameters)
+        modelParameters[parameter.index] = getValueTreeState().getRawParameterValue(parameter.host.id);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout MonolithAmpProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& knob : knobs)
-        layout.add(std::make_unique<juce::AudioParameterFloat>(
-            makeID(knob.id), knob.name, juce::NormalisableRange<float>{0.0f, knobMaximum, knobInterval},
-            knob.defaultValue));
-
-    layout.add(std::make_unique<juce::AudioParameterBool>(makeID(MonolithParameterIDs::masterBypass),
-                                                          "Master Bypass", false));
+    for (const auto& parameter : monolithParameters)
+        layout.add(parameter.host.createParameter());
 
     addCommonParameters(layout);
     return layout;
@@ -94,18 +65,11 @@ amp_ui::AmpTheme MonolithAmpProcessor::createEditorTheme()
 
 void MonolithAmpProcessor::pushModelParameters()
 {
-    auto* engine = getEngine();
-    if (engine == nullptr)
-        return;
-
-    for (size_t i = 0; i < modelParameters.size(); ++i)
+    for (const auto& parameter : monolithParameters)
     {
-        if (modelParameters[i] == nullptr)
-            continue;
-
-        const auto raw = modelParameters[i]->load(std::memory_order_relaxed);
-        const bool isKnob = i < std::size(knobs);
-        engine->setParameter((int)i, isKnob ? raw * knobToEngine : raw);
+        const auto* raw = modelParameters[parameter.index];
+        if (raw != nullptr)
+            engine.setParameter(parameter.index, raw->load(std::memory_order_relaxed) * parameter.toEngine);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/MonolithAmpEngine.h"
 #include "editor/AmpKnobSpec.h"
 #include "editor/AmpTheme.h"
 #include "processor/AmpPluginProcessorBase.h"
@@ -29,8 +30,9 @@ public:
     void pushModelParameters() override;
 
 private:
-    // Raw values of mn_gain … mn_master_bypass, in engine index order.
-    std::array<std::atomic<float>*, 7> modelParameters{};
+    amp_dsp::MonolithAmpEngine& engine;
+    // Raw values of the model's parameters, by engine parameter index.
+    std::array<std::atomic<float>*, amp_dsp::MonolithAmpEngine::numParameters> modelParameters{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MonolithAmpProcessor)
 };

@@ -1,7 +1,8 @@
 #pragma once
 
-// Identifiers of the Monolith model's own parameters, in host order. The order matches the engine's
-// parameter indices 0 to 6.
+// Identifiers of the Monolith model's own parameters. The processor, the editor's attachments and the
+// saved state all refer to the parameters by these strings, so they never change; their order is
+// monolithParameters' (plugin/MonolithParameter.h).
 namespace MonolithParameterIDs
 {
 inline constexpr const char* gain = "mn_gain";
@@ -11,6 +12,4 @@ inline constexpr const char* treble = "mn_treble";
 inline constexpr const char* hfDrive = "mn_hf_drive";
 inline constexpr const char* master = "mn_master";
 inline constexpr const char* masterBypass = "mn_master_bypass";
-
-inline constexpr const char* all[] = {gain, bass, middle, treble, hfDrive, master, masterBypass};
 } // namespace MonolithParameterIDs

@@ -1,8 +1,7 @@
 #include "processor/AmpPluginProcessorBase.h"
 #include "dsp/SampleRateRule.h"
 
-#include "dsp/StockCabinet.h"
-#include "processor/ParameterChoices.h"
+#include "processor/CommonParameters.h"
 #include "processor/ParameterIDs.h"
 #include "processor/RestoredState.h"
 #include "processor/StateBlockParser.h"
@@ -18,46 +17,6 @@ using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 // Parameters whose changes are dispatched as they happen rather than read once per block.
 constexpr std::array<const char*, 4> listenedParameters = {ParameterIDs::irAStock, ParameterIDs::irBStock,
                                                            ParameterIDs::osFactor, ParameterIDs::osMode};
-
-juce::ParameterID makeID(const char* id)
-{
-    return juce::ParameterID{id, ParameterIDs::versionHint};
-}
-
-juce::AudioParameterFloatAttributes withLabel(const char* label)
-{
-    return juce::AudioParameterFloatAttributes().withLabel(label);
-}
-
-juce::NormalisableRange<float> rangeWithCentre(float start, float end, float interval, float centre)
-{
-    juce::NormalisableRange<float> range{start, end, interval};
-    range.setSkewForCentre(centre);
-    return range;
-}
-
-void addFloat(Layout& layout, const char* id, const char* name, juce::NormalisableRange<float> range,
-              float defaultValue, juce::AudioParameterFloatAttributes attributes = {})
-{
-    layout.add(
-        std::make_unique<juce::AudioParameterFloat>(makeID(id), name, range, defaultValue, attributes));
-}
-
-template <size_t numChoices>
-void addChoice(Layout& layout, const char* id, const char* name,
-               const std::array<const char*, numChoices>& choiceTexts, int defaultIndex)
-{
-    juce::StringArray choices;
-    for (const auto* text : choiceTexts)
-        choices.add(text);
-
-    layout.add(std::make_unique<juce::AudioParameterChoice>(makeID(id), name, choices, defaultIndex));
-}
-
-void addSwitch(Layout& layout, const char* id, const char* name)
-{
-    layout.add(std::make_unique<juce::AudioParameterBool>(makeID(id), name, false));
-}
 
 bool isMonoOrStereo(const juce::AudioChannelSet& set)
 {
@@ -112,23 +71,8 @@ juce::AudioProcessor::BusesProperties AmpPluginProcessorBase::makeBusesPropertie
 
 void AmpPluginProcessorBase::addCommonParameters(Layout& layout)
 {
-    namespace id = ParameterIDs;
-    namespace choices = ParameterChoices;
-
-    addFloat(layout, id::inputGain, "Input Gain", {-24.0f, 24.0f, 0.1f}, 0.0f, withLabel("dB"));
-    addFloat(layout, id::gateThreshold, "Noise Gate", {-80.0f, -20.0f, 0.5f}, -80.0f, withLabel("dB"));
-    addChoice(layout, id::osFactor, "Oversampling", choices::osFactor, 1);
-    addChoice(layout, id::osMode, "AA Filter", choices::osMode, 0);
-    addSwitch(layout, id::cabBypass, "Cab Bypass");
-    addFloat(layout, id::irBlend, "IR Blend", {0.0f, 1.0f, 0.001f}, 0.0f);
-    addSwitch(layout, id::irPhaseInvert, "IR B Phase Invert");
-    addChoice(layout, id::irAStock, "IR A Stock Cab", choices::stockCabinet, 2);
-    addChoice(layout, id::irBStock, "IR B Stock Cab", choices::stockCabinet, 1);
-    addFloat(layout, id::postHpf, "Post HPF", rangeWithCentre(40.0f, 200.0f, 0.5f, 90.0f), 80.0f,
-             withLabel("Hz"));
-    addFloat(layout, id::postLpf, "Post LPF", rangeWithCentre(3000.0f, 18000.0f, 10.0f, 8000.0f), 12000.0f,
-             withLabel("Hz"));
-    addFloat(layout, id::outputLevel, "Output", {-24.0f, 24.0f, 0.1f}, 0.0f, withLabel("dB"));
+    for (const auto& parameter : CommonParameters::all)
+        layout.add(parameter.createParameter());
 }
 
 const juce::String AmpPluginProcessorBase::getName() const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/SampleRateRule.h"
+#include "processor/CommonParameters.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -18,10 +20,10 @@ namespace amp_ui
 class InputStage
 {
 public:
-    static constexpr float minGainDb = -24.0f;
-    static constexpr float maxGainDb = 24.0f;
-    static constexpr float minThresholdDb = -80.0f;
-    static constexpr float maxThresholdDb = -20.0f;
+    static constexpr float minGainDb = CommonParameters::inputGain.start;
+    static constexpr float maxGainDb = CommonParameters::inputGain.end;
+    static constexpr float minThresholdDb = CommonParameters::gateThreshold.start;
+    static constexpr float maxThresholdDb = CommonParameters::gateThreshold.end;
     /** Thresholds at or below this leave the gate off. */
     static constexpr float gateOffAtOrBelowDb = -79.5f;
     /** The close threshold lies this far below the open threshold. */

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/SampleRateRule.h"
+#include "processor/CommonParameters.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -21,12 +23,12 @@ class PostStage
 public:
     using Filter = juce::dsp::StateVariableTPTFilter<float>;
 
-    static constexpr float minHighPassHz = 40.0f;
-    static constexpr float maxHighPassHz = 200.0f;
-    static constexpr float minLowPassHz = 3000.0f;
-    static constexpr float maxLowPassHz = 18000.0f;
-    static constexpr float minOutputDb = -24.0f;
-    static constexpr float maxOutputDb = 24.0f;
+    static constexpr float minHighPassHz = CommonParameters::postHpf.start;
+    static constexpr float maxHighPassHz = CommonParameters::postHpf.end;
+    static constexpr float minLowPassHz = CommonParameters::postLpf.start;
+    static constexpr float maxLowPassHz = CommonParameters::postLpf.end;
+    static constexpr float minOutputDb = CommonParameters::outputLevel.start;
+    static constexpr float maxOutputDb = CommonParameters::outputLevel.end;
 
     static constexpr float dcBlockerHz = 12.0f;
     static constexpr float butterworthResonance = 0.70710677f;

@@ -2,6 +2,7 @@
 
 #include "dsp/AmpEngine.h"
 #include "dsp/DualIRLoader.h"
+#include "processor/CommonParameters.h"
 #include "processor/InputStage.h"
 #include "processor/OversampledEngine.h"
 #include "processor/PostStage.h"
@@ -23,8 +24,8 @@ struct ProcessingChain
     std::unique_ptr<amp_dsp::AmpEngine> engine;
     // The cabinets the two slots start with: the stock parameters' defaults, so that a processor the host
     // never restores plays what its parameters show.
-    int defaultStockA = 2;
-    int defaultStockB = 1;
+    static constexpr int defaultStockA = static_cast<int>(CommonParameters::irAStock.defaultValue);
+    static constexpr int defaultStockB = static_cast<int>(CommonParameters::irBStock.defaultValue);
     InputStage input;
     OversampledEngine amp;
     amp_dsp::DualIRLoader irLoader;
