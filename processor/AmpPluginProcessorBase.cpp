@@ -122,10 +122,8 @@ void AmpPluginProcessorBase::pullParameters() noexcept
         chain.input.setInputGainDb(read(inputGain));
     if (gateThreshold != nullptr)
         chain.input.setGateThresholdDb(read(gateThreshold));
-    if (osFactor != nullptr)
-        chain.amp.requestedFactor.store(index(osFactor), std::memory_order_relaxed);
-    if (osMode != nullptr)
-        chain.amp.requestedMode.store(index(osMode), std::memory_order_relaxed);
+    if (osFactor != nullptr && osMode != nullptr)
+        chain.amp.setRequested(index(osFactor), index(osMode));
     if (cabBypass != nullptr)
         chain.irLoader.setCabBypass(read(cabBypass) >= 0.5f);
     if (irBlend != nullptr)

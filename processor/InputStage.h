@@ -54,25 +54,40 @@ public:
     /** Applies gain and gate in place to every channel of the block. */
     void process(juce::dsp::AudioBlock<float>& block) noexcept;
 
-    float getInputGainDb() const noexcept { return inputGainDb; }
-    float getThresholdDb() const noexcept { return thresholdDb; }
-    float getOpenThreshold() const noexcept { return openThreshold; }
-    float getCloseThreshold() const noexcept { return closeThreshold; }
-    float getCurrentInputGain() const noexcept { return inputGain.getCurrentValue(); }
-    bool isGateActive() const noexcept { return thresholdDb > gateOffAtOrBelowDb; }
+    // Reads the stage's settings and running gate state; only the tests need them, nothing that plays.
+    struct TestProbe
+    {
+        static float inputGainDb(const InputStage& stage) noexcept { return stage.inputGainDb; }
+        static float thresholdDb(const InputStage& stage) noexcept { return stage.thresholdDb; }
+        static float openThresholdGain(const InputStage& stage) noexcept { return stage.openThreshold; }
+        static float closeThresholdGain(const InputStage& stage) noexcept { return stage.closeThreshold; }
+        // Where the input gain's glide is now, as a linear gain.
+        static float currentInputGain(const InputStage& stage) noexcept
+        {
+            return stage.inputGain.getCurrentValue();
+        }
+        static bool isGateActive(const InputStage& stage) noexcept { return stage.isGateActive(); }
 
-    float getEnvelopeAttack() const noexcept { return envelopeAttack; }
-    float getEnvelopeRelease() const noexcept { return envelopeRelease; }
-    float getGainAttack() const noexcept { return gainAttack; }
-    float getGainRelease() const noexcept { return gainRelease; }
-    int getHoldSamples() const noexcept { return holdSamples; }
+        static float envelopeAttackCoefficient(const InputStage& stage) noexcept
+        {
+            return stage.envelopeAttack;
+        }
+        static float envelopeReleaseCoefficient(const InputStage& stage) noexcept
+        {
+            return stage.envelopeRelease;
+        }
+        static float gateAttackCoefficient(const InputStage& stage) noexcept { return stage.gainAttack; }
+        static float gateReleaseCoefficient(const InputStage& stage) noexcept { return stage.gainRelease; }
+        static int holdSamples(const InputStage& stage) noexcept { return stage.holdSamples; }
 
-    float getEnvelope() const noexcept { return envelope; }
-    float getGateGain() const noexcept { return gateGain; }
-    int getHoldCounter() const noexcept { return holdCounter; }
-    bool isGateOpen() const noexcept { return isOpen; }
+        static float envelope(const InputStage& stage) noexcept { return stage.envelope; }
+        static float gateGain(const InputStage& stage) noexcept { return stage.gateGain; }
+        static int holdSamplesLeft(const InputStage& stage) noexcept { return stage.holdCounter; }
+        static bool isGateOpen(const InputStage& stage) noexcept { return stage.isOpen; }
+    };
 
 private:
+    bool isGateActive() const noexcept { return thresholdDb > gateOffAtOrBelowDb; }
     static float onePoleCoefficient(double rate, double seconds) noexcept;
     static float largestFiniteMagnitude(const juce::dsp::AudioBlock<float>& block, size_t index,
                                         float gain) noexcept;

@@ -14,8 +14,9 @@ namespace amp_ui
 // built in advance, so a change of factor or filter during playback only selects another ready-made
 // variant on the audio thread, re-prepares the engine for the new rate and fades the amplifier back
 // in; nothing is allocated there.
-struct OversampledEngine
+class OversampledEngine
 {
+public:
     static constexpr int numFactors = 3; // 2x, 4x, 8x
     static constexpr int numModes = 2;   // half-band polyphase IIR, half-band equiripple FIR
     static constexpr double fadeSeconds = 0.008;
@@ -49,17 +50,20 @@ struct OversampledEngine
     static int rateFactorFor(int factorIndex) noexcept;
     static int variantIndex(int factorIndex, int mode) noexcept;
 
-    amp_dsp::AmpEngine* engine = nullptr;
-    juce::dsp::ProcessSpec baseSpec{48000.0, 512, 2};
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numFactors * numModes> variants;
-    std::atomic<int> requestedFactor{1};
-    std::atomic<int> requestedMode{0};
-    std::atomic<int> activeFactor{1};
-    std::atomic<int> activeMode{0};
+    // The fade-in after a switch: its length and the samples of it still to come.
     int fadeLength = 256;
     int fadeCountdown = 0;
 
 private:
+    amp_dsp::AmpEngine* engine = nullptr;
+    juce::dsp::ProcessSpec baseSpec{48000.0, 512, 2};
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numFactors * numModes> variants;
+    // Written by setRequested; the audio thread makes them active at its next block.
+    std::atomic<int> requestedFactor{1};
+    std::atomic<int> requestedMode{0};
+    std::atomic<int> activeFactor{1};
+    std::atomic<int> activeMode{0};
+
     void switchIfRequested() noexcept;
     void processPiece(juce::dsp::Oversampling<float>& variant, juce::dsp::AudioBlock<float>& piece) noexcept;
     void applyFadeIn(juce::dsp::AudioBlock<float>& piece) noexcept;

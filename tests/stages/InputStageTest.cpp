@@ -8,6 +8,7 @@
 #include <limits>
 
 using amp_ui::InputStage;
+using Probe = amp_ui::InputStage::TestProbe;
 using namespace stage_signals;
 
 namespace
@@ -51,19 +52,19 @@ TEST(InputStageTest, CoefficientsAndHoldFollowTheRate)
         InputStage stage;
         stage.prepare(spec(c.hostRate));
         const double r = c.effectiveRate;
-        EXPECT_NEAR(stage.getEnvelopeAttack(), std::exp(-1.0 / (r * 0.001)), 1e-6);
-        EXPECT_NEAR(stage.getEnvelopeRelease(), std::exp(-1.0 / (r * 0.040)), 1e-6);
-        EXPECT_NEAR(stage.getGainAttack(), std::exp(-1.0 / (r * 0.0015)), 1e-6);
-        EXPECT_NEAR(stage.getGainRelease(), std::exp(-1.0 / (r * 0.090)), 1e-6);
-        EXPECT_EQ(stage.getHoldSamples(), c.holdSamples);
+        EXPECT_NEAR(Probe::envelopeAttackCoefficient(stage), std::exp(-1.0 / (r * 0.001)), 1e-6);
+        EXPECT_NEAR(Probe::envelopeReleaseCoefficient(stage), std::exp(-1.0 / (r * 0.040)), 1e-6);
+        EXPECT_NEAR(Probe::gateAttackCoefficient(stage), std::exp(-1.0 / (r * 0.0015)), 1e-6);
+        EXPECT_NEAR(Probe::gateReleaseCoefficient(stage), std::exp(-1.0 / (r * 0.090)), 1e-6);
+        EXPECT_EQ(Probe::holdSamples(stage), c.holdSamples);
     }
 
     InputStage at48k;
     at48k.prepare(spec(48000.0));
-    EXPECT_NEAR(at48k.getEnvelopeAttack(), 0.97938, 1e-5);
-    EXPECT_NEAR(at48k.getEnvelopeRelease(), 0.99948, 1e-5);
-    EXPECT_NEAR(at48k.getGainAttack(), 0.98621, 1e-5);
-    EXPECT_NEAR(at48k.getGainRelease(), 0.99977, 1e-5);
+    EXPECT_NEAR(Probe::envelopeAttackCoefficient(at48k), 0.97938, 1e-5);
+    EXPECT_NEAR(Probe::envelopeReleaseCoefficient(at48k), 0.99948, 1e-5);
+    EXPECT_NEAR(Probe::gateAttackCoefficient(at48k), 0.98621, 1e-5);
+    EXPECT_NEAR(Probe::gateReleaseCoefficient(at48k), 0.99977, 1e-5);
 }
 
 TEST(InputStageTest, ThresholdsAreLimitedAndFourDecibelsApart)
@@ -78,16 +79,16 @@ TEST(InputStageTest, ThresholdsAreLimitedAndFourDecibelsApart)
         SCOPED_TRACE(c.requestedDb);
         InputStage stage;
         stage.setGateThresholdDb(c.requestedDb);
-        EXPECT_EQ(stage.getThresholdDb(), c.thresholdDb);
-        EXPECT_NEAR(stage.getOpenThreshold(), dbToGain(c.thresholdDb), 1e-6 * dbToGain(c.thresholdDb));
-        EXPECT_NEAR(stage.getCloseThreshold(), dbToGain(c.thresholdDb - 4.0),
+        EXPECT_EQ(Probe::thresholdDb(stage), c.thresholdDb);
+        EXPECT_NEAR(Probe::openThresholdGain(stage), dbToGain(c.thresholdDb), 1e-6 * dbToGain(c.thresholdDb));
+        EXPECT_NEAR(Probe::closeThresholdGain(stage), dbToGain(c.thresholdDb - 4.0),
                     1e-6 * dbToGain(c.thresholdDb - 4.0));
     }
 
     InputStage stage;
     stage.setGateThresholdDb(-50.0f);
     stage.setGateThresholdDb(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(stage.getThresholdDb(), -50.0f);
+    EXPECT_EQ(Probe::thresholdDb(stage), -50.0f);
 }
 
 // The two lowest threshold steps leave the gate off, so even a signal far below the threshold
@@ -105,7 +106,7 @@ TEST(InputStageTest, GateIsOffAtTheTwoLowestThresholdSteps)
         InputStage stage;
         stage.setGateThresholdDb(c.thresholdDb);
         stage.prepare(spec(48000.0));
-        EXPECT_EQ(stage.isGateActive(), c.active);
+        EXPECT_EQ(Probe::isGateActive(stage), c.active);
 
         juce::AudioBuffer<float> input(2, 8000);
         fillCosine(input, 1000.0, 48000.0, 1.0e-5f);
@@ -115,14 +116,14 @@ TEST(InputStageTest, GateIsOffAtTheTwoLowestThresholdSteps)
 
         if (c.active)
         {
-            EXPECT_FALSE(stage.isGateOpen());
-            EXPECT_LT(stage.getGateGain(), 0.3f);
+            EXPECT_FALSE(Probe::isGateOpen(stage));
+            EXPECT_LT(Probe::gateGain(stage), 0.3f);
             EXPECT_LT(std::abs(output.getSample(0, 7999)), 0.3f * std::abs(input.getSample(0, 7999)));
         }
         else
         {
-            EXPECT_TRUE(stage.isGateOpen());
-            EXPECT_EQ(stage.getGateGain(), 1.0f);
+            EXPECT_TRUE(Probe::isGateOpen(stage));
+            EXPECT_EQ(Probe::gateGain(stage), 1.0f);
             for (int ch = 0; ch < 2; ++ch)
                 for (int n = 0; n < 8000; ++n)
                     ASSERT_EQ(output.getSample(ch, n), input.getSample(ch, n)) << ch << ", " << n;
@@ -153,22 +154,22 @@ TEST(InputStageTest, GateHoldsThenFadesToExactlyZeroAfterANoteStops)
         {
             frame.setSample(0, 0, 0.5f * (float)std::cos(2.0 * pi * 1000.0 * n / c.rate));
             processFrame(stage, frame);
-            ASSERT_EQ(stage.getGateGain(), 1.0f) << n;
+            ASSERT_EQ(Probe::gateGain(stage), 1.0f) << n;
         }
 
         // Once the note stops the envelope falls by the release coefficient per sample.
         const double release = std::exp(-1.0 / (c.rate * 0.040));
         const double close = dbToGain(-64.0);
-        const double startEnvelope = stage.getEnvelope();
+        const double startEnvelope = Probe::envelope(stage);
         const int predictedBelow = (int)std::ceil(std::log(close / startEnvelope) / std::log(release));
 
         int firstBelow = 0;
         for (int k = 1; firstBelow == 0; ++k)
         {
             processSilence(stage, frame);
-            ASSERT_TRUE(stage.isGateOpen());
-            ASSERT_EQ(stage.getGateGain(), 1.0f);
-            if (stage.getEnvelope() < close)
+            ASSERT_TRUE(Probe::isGateOpen(stage));
+            ASSERT_EQ(Probe::gateGain(stage), 1.0f);
+            if (Probe::envelope(stage) < close)
                 firstBelow = k;
         }
         EXPECT_NEAR(firstBelow, predictedBelow, 1);
@@ -178,34 +179,34 @@ TEST(InputStageTest, GateHoldsThenFadesToExactlyZeroAfterANoteStops)
         for (int k = 1; k < c.holdSamples; ++k)
         {
             processSilence(stage, frame);
-            ASSERT_TRUE(stage.isGateOpen()) << k;
-            ASSERT_EQ(stage.getGateGain(), 1.0f) << k;
+            ASSERT_TRUE(Probe::isGateOpen(stage)) << k;
+            ASSERT_EQ(Probe::gateGain(stage), 1.0f) << k;
         }
         processSilence(stage, frame);
-        EXPECT_FALSE(stage.isGateOpen());
+        EXPECT_FALSE(Probe::isGateOpen(stage));
 
         const double fade = std::exp(-1.0 / (c.rate * 0.090));
-        EXPECT_NEAR(stage.getGateGain(), fade, 1e-6);
-        float previous = stage.getGateGain();
+        EXPECT_NEAR(Probe::gateGain(stage), fade, 1e-6);
+        float previous = Probe::gateGain(stage);
         int fadeSamples = 1;
-        while (stage.getGateGain() > 0.0f && fadeSamples < 1000000)
+        while (Probe::gateGain(stage) > 0.0f && fadeSamples < 1000000)
         {
-            previous = stage.getGateGain();
+            previous = Probe::gateGain(stage);
             processSilence(stage, frame);
             ++fadeSamples;
-            if (stage.getGateGain() > 0.0f)
+            if (Probe::gateGain(stage) > 0.0f)
             {
-                ASSERT_NEAR(stage.getGateGain() / previous, fade, 1e-6) << fadeSamples;
+                ASSERT_NEAR(Probe::gateGain(stage) / previous, fade, 1e-6) << fadeSamples;
             }
         }
         // Zeroed on the first sample that would have fallen below 1e-7, not before.
-        EXPECT_EQ(stage.getGateGain(), 0.0f);
+        EXPECT_EQ(Probe::gateGain(stage), 0.0f);
         EXPECT_GE(previous, 1.0e-7f);
         EXPECT_LT(previous * fade, 1.0e-7);
         EXPECT_NEAR(fadeSamples, std::ceil(std::log(1.0e-7) / std::log(fade)), 20.0);
 
         processSilence(stage, frame);
-        EXPECT_EQ(stage.getGateGain(), 0.0f);
+        EXPECT_EQ(Probe::gateGain(stage), 0.0f);
     }
 }
 
@@ -221,8 +222,8 @@ TEST(InputStageTest, LoudNoteOnEitherChannelOpensTheGateForBoth)
         stage.setGateThresholdDb(-40.0f);
         stage.prepare(spec(48000.0));
         closeGate(stage, 1.0e-3f, 24000);
-        ASSERT_FALSE(stage.isGateOpen());
-        ASSERT_LT(stage.getGateGain(), 0.01f);
+        ASSERT_FALSE(Probe::isGateOpen(stage));
+        ASSERT_LT(Probe::gateGain(stage), 0.01f);
 
         juce::AudioBuffer<float> input(2, 960);
         fillCosine(input, 1000.0, 48000.0, 1.0e-3f);
@@ -232,7 +233,7 @@ TEST(InputStageTest, LoudNoteOnEitherChannelOpensTheGateForBoth)
         juce::dsp::AudioBlock<float> block(output);
         stage.process(block);
 
-        EXPECT_TRUE(stage.isGateOpen());
+        EXPECT_TRUE(Probe::isGateOpen(stage));
         // 20 ms after the note starts the 1.5 ms attack has opened the gate completely.
         for (int n = 900; n < 960; ++n)
             ASSERT_NEAR(output.getSample(quiet, n), input.getSample(quiet, n), 1.0e-6f) << n;
@@ -259,7 +260,7 @@ TEST(InputStageTest, InputGainGlidesLinearlyOver15Milliseconds)
         ASSERT_NEAR(buffer.getSample(0, n), expected, 1e-5) << n;
         ASSERT_EQ(buffer.getSample(1, n), buffer.getSample(0, n)) << n;
     }
-    EXPECT_EQ(buffer.getSample(0, 719), (float)stage.getCurrentInputGain());
+    EXPECT_EQ(buffer.getSample(0, 719), (float)Probe::currentInputGain(stage));
 }
 
 TEST(InputStageTest, InputGainIsLimitedAndJumpsBeforePreparation)
@@ -273,7 +274,7 @@ TEST(InputStageTest, InputGainIsLimitedAndJumpsBeforePreparation)
         SCOPED_TRACE(c.requestedDb);
         InputStage stage;
         stage.setInputGainDb(c.requestedDb);
-        EXPECT_EQ(stage.getInputGainDb(), c.expectedDb);
+        EXPECT_EQ(Probe::inputGainDb(stage), c.expectedDb);
 
         // No ramp length exists before prepare(), so the very first sample has the new gain.
         juce::AudioBuffer<float> frame(1, 1);
@@ -285,7 +286,7 @@ TEST(InputStageTest, InputGainIsLimitedAndJumpsBeforePreparation)
     InputStage stage;
     stage.setInputGainDb(6.0f);
     stage.setInputGainDb(std::numeric_limits<float>::infinity());
-    EXPECT_EQ(stage.getInputGainDb(), 6.0f);
+    EXPECT_EQ(Probe::inputGainDb(stage), 6.0f);
 }
 
 TEST(InputStageTest, ResetPrepareAndSwitchingOffReopenTheGateAtOnce)
@@ -295,31 +296,31 @@ TEST(InputStageTest, ResetPrepareAndSwitchingOffReopenTheGateAtOnce)
     stage.setInputGainDb(6.0f);
     stage.prepare(spec(48000.0));
     closeGate(stage, 1.0e-3f, 24000);
-    ASSERT_LT(stage.getGateGain(), 0.01f);
+    ASSERT_LT(Probe::gateGain(stage), 0.01f);
 
     stage.reset();
-    EXPECT_TRUE(stage.isGateOpen());
-    EXPECT_EQ(stage.getGateGain(), 1.0f);
-    EXPECT_EQ(stage.getEnvelope(), 0.0f);
-    EXPECT_EQ(stage.getHoldCounter(), 0);
-    EXPECT_EQ(stage.getThresholdDb(), -40.0f);
-    EXPECT_EQ(stage.getInputGainDb(), 6.0f);
+    EXPECT_TRUE(Probe::isGateOpen(stage));
+    EXPECT_EQ(Probe::gateGain(stage), 1.0f);
+    EXPECT_EQ(Probe::envelope(stage), 0.0f);
+    EXPECT_EQ(Probe::holdSamplesLeft(stage), 0);
+    EXPECT_EQ(Probe::thresholdDb(stage), -40.0f);
+    EXPECT_EQ(Probe::inputGainDb(stage), 6.0f);
 
     closeGate(stage, 1.0e-3f, 24000);
-    ASSERT_LT(stage.getGateGain(), 0.01f);
+    ASSERT_LT(Probe::gateGain(stage), 0.01f);
     stage.prepare(spec(44100.0));
-    EXPECT_TRUE(stage.isGateOpen());
-    EXPECT_EQ(stage.getGateGain(), 1.0f);
-    EXPECT_EQ(stage.getEnvelope(), 0.0f);
+    EXPECT_TRUE(Probe::isGateOpen(stage));
+    EXPECT_EQ(Probe::gateGain(stage), 1.0f);
+    EXPECT_EQ(Probe::envelope(stage), 0.0f);
 
     closeGate(stage, 1.0e-3f, 24000);
-    ASSERT_LT(stage.getGateGain(), 0.01f);
+    ASSERT_LT(Probe::gateGain(stage), 0.01f);
     stage.setGateThresholdDb(-80.0f);
     juce::AudioBuffer<float> frame(1, 1);
     frame.setSample(0, 0, 1.0e-3f);
     processFrame(stage, frame);
     EXPECT_FLOAT_EQ(frame.getSample(0, 0), 1.0e-3f * (float)dbToGain(6.0));
-    EXPECT_EQ(stage.getGateGain(), 1.0f);
+    EXPECT_EQ(Probe::gateGain(stage), 1.0f);
 }
 
 // A non-finite sample must not stick in the envelope: the gate still closes after the note.
@@ -337,14 +338,14 @@ TEST(InputStageTest, NonFiniteSamplesDoNotStallTheDetector)
         note.setSample(0, 4799, bad);
         juce::dsp::AudioBlock<float> noteBlock(note);
         stage.process(noteBlock);
-        EXPECT_TRUE(std::isfinite(stage.getEnvelope()));
+        EXPECT_TRUE(std::isfinite(Probe::envelope(stage)));
 
         // The envelope falls 34 dB at 40 ms per 1/e (about 320 ms), then the 35 ms hold runs.
         juce::AudioBuffer<float> silence(1, 24000);
         silence.clear();
         juce::dsp::AudioBlock<float> silenceBlock(silence);
         stage.process(silenceBlock);
-        EXPECT_FALSE(stage.isGateOpen());
-        EXPECT_LT(stage.getGateGain(), 1.0f);
+        EXPECT_FALSE(Probe::isGateOpen(stage));
+        EXPECT_LT(Probe::gateGain(stage), 1.0f);
     }
 }
