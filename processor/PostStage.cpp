@@ -1,4 +1,5 @@
 #include "processor/PostStage.h"
+#include "dsp/CornerLimit.h"
 #include "dsp/SampleRateRule.h"
 
 #include <algorithm>
@@ -116,7 +117,7 @@ void PostStage::prepareFilters(const juce::dsp::ProcessSpec& spec)
 
 void PostStage::updateFilters(float highPassHz, float lowPassHz) noexcept
 {
-    const auto limit = (float)(sampleRate * highestCutoffRatio);
+    const auto limit = amp_dsp::highestCorner<float>(sampleRate);
     highPass.setCutoffFrequency(highPassHz < lowestHighPassHz ? lowestHighPassHz
                                                               : std::min(highPassHz, limit));
     lowPass.setCutoffFrequency(lowPassHz < lowestLowPassHz ? lowestLowPassHz : std::min(lowPassHz, limit));

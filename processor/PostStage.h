@@ -32,9 +32,8 @@ public:
 
     static constexpr float dcBlockerHz = 12.0f;
     static constexpr float butterworthResonance = 0.70710677f;
-    /** Cutoffs are kept below this fraction of the sample rate... */
-    static constexpr float highestCutoffRatio = 0.45f;
-    /** ...and at or above these floors. */
+    /** Cutoffs are kept at or below amp_dsp::highestCorner of the sample rate, and at or above these
+        floors. */
     static constexpr float lowestHighPassHz = 20.0f;
     static constexpr float lowestLowPassHz = 200.0f;
 
