@@ -1,4 +1,5 @@
 #include "Checks.h"
+#include "HostStateBlock.h"
 
 #include <cmath>
 #include <functional>
@@ -7,10 +8,10 @@ namespace host_checks
 {
 namespace
 {
+using host_state::componentStateOf;
+using host_state::wrapAsHostState;
+
 constexpr int maxTextLength = 128;
-// JUCE's VST3 host saves the plug-in's own state as base64 under this element of its XML.
-constexpr const char* hostStateTag = "VST3PluginState";
-constexpr const char* componentStateTag = "IComponent";
 
 struct ParameterChange
 {
@@ -62,26 +63,6 @@ void checkSameValues(CheckLog& log, juce::AudioPluginInstance& original, juce::A
                    where + " is \"" + expectedText + "\"",
                    text == expectedText ? "" : "shows \"" + text + "\"");
     }
-}
-
-juce::MemoryBlock wrapAsHostState(const juce::MemoryBlock& componentState)
-{
-    juce::XmlElement state(hostStateTag);
-    state.createNewChildElement(componentStateTag)->addTextElement(componentState.toBase64Encoding());
-
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary(state, hostState);
-    return hostState;
-}
-
-juce::MemoryBlock componentStateOf(const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock componentState;
-    if (const auto xml =
-            juce::AudioProcessor::getXmlFromBinary(hostState.getData(), int(hostState.getSize())))
-        if (const auto* component = xml->getChildByName(componentStateTag))
-            componentState.fromBase64Encoding(component->getAllSubText());
-    return componentState;
 }
 
 juce::MemoryBlock onlyPrivateDataTrailer()

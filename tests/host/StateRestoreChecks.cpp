@@ -1,5 +1,6 @@
 #include "Checks.h"
 #include "ExpectedParameters.h"
+#include "HostStateBlock.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -9,10 +10,10 @@ namespace host_checks
 {
 namespace
 {
+using host_state::componentStateOf;
+using host_state::wrapAsHostState;
+
 constexpr int maxTextLength = 128;
-// JUCE's VST3 host saves the plug-in's own state as base64 under this element of its XML.
-constexpr const char* hostStateTag = "VST3PluginState";
-constexpr const char* componentStateTag = "IComponent";
 // The plug-in loads its cabinets on a thread of its own after prepareToPlay; they need a few ms.
 constexpr int cabinetLoadMilliseconds = 1000;
 constexpr int impulseLength = 8 * testBlockSize;
@@ -28,26 +29,6 @@ void restoreState(juce::AudioPluginInstance& instance, const juce::MemoryBlock& 
 {
     instance.setStateInformation(state.getData(), int(state.getSize()));
     pumpMessages();
-}
-
-juce::MemoryBlock componentStateOf(const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock componentState;
-    if (const auto xml =
-            juce::AudioProcessor::getXmlFromBinary(hostState.getData(), int(hostState.getSize())))
-        if (const auto* component = xml->getChildByName(componentStateTag))
-            componentState.fromBase64Encoding(component->getAllSubText());
-    return componentState;
-}
-
-juce::MemoryBlock wrapAsHostState(const juce::MemoryBlock& componentState)
-{
-    juce::XmlElement state(hostStateTag);
-    state.createNewChildElement(componentStateTag)->addTextElement(componentState.toBase64Encoding());
-
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary(state, hostState);
-    return hostState;
 }
 
 // The plug-in's own XML inside a host state; nullptr when there is none.
