@@ -9,14 +9,14 @@
 namespace amp_ui
 {
 
-/** The first stage of the chain, at the host rate: a smoothed input gain, then a noise gate.
-
-    The gate follows the peak of all channels with one envelope (so a loud note on either channel
-    opens it for both), opens above the threshold and starts its hold once the envelope falls 4 dB
-    below it, closes when the hold runs out, and fades its gain in quickly and out slowly. The two
-    lowest threshold positions switch the gate off.
-
-    Setters and process() never allocate, lock or wait. */
+// The first stage of the chain, at the host rate: a smoothed input gain, then a noise gate.
+//
+// The gate follows the peak of all channels with one envelope (so a loud note on either channel
+// opens it for both), opens above the threshold and starts its hold once the envelope falls 4 dB
+// below it, closes when the hold runs out, and fades its gain in quickly and out slowly. The two
+// lowest threshold positions switch the gate off.
+//
+// Setters and process() never allocate, lock or wait.
 class InputStage
 {
 public:
@@ -24,9 +24,9 @@ public:
     static constexpr float maxGainDb = CommonParameters::inputGain.end;
     static constexpr float minThresholdDb = CommonParameters::gateThreshold.start;
     static constexpr float maxThresholdDb = CommonParameters::gateThreshold.end;
-    /** Thresholds at or below this leave the gate off. */
+    // Thresholds at or below this leave the gate off.
     static constexpr float gateOffAtOrBelowDb = -79.5f;
-    /** The close threshold lies this far below the open threshold. */
+    // The close threshold lies this far below the open threshold.
     static constexpr float hysteresisDb = 4.0f;
 
     static constexpr double gainRampSeconds = 0.015;
@@ -35,23 +35,23 @@ public:
     static constexpr double gateAttackSeconds = 0.0015;
     static constexpr double gateReleaseSeconds = 0.090;
     static constexpr double holdSeconds = 0.035;
-    /** A closing gate's gain below this (-140 dB) is taken as fully closed. */
+    // A closing gate's gain below this (-140 dB) is taken as fully closed.
     static constexpr float closedGain = 1.0e-7f;
 
-    /** Sets up the smoothing ramp and the gate's time constants for the ProcessSpec's rate (1000 Hz or less
-        is taken as 48 kHz), snaps the gain to its target and opens the gate. */
+    // Sets up the smoothing ramp and the gate's time constants for the ProcessSpec's rate (1000 Hz or less
+    // is taken as 48 kHz), snaps the gain to its target and opens the gate.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
-    /** Opens the gate at unity gain with an empty envelope; gain and thresholds stay. */
+    // Opens the gate at unity gain with an empty envelope; gain and thresholds stay.
     void reset() noexcept;
 
-    /** Limited to -24..24 dB; the gain glides to the new value over 15 ms once prepared. */
+    // Limited to -24..24 dB; the gain glides to the new value over 15 ms once prepared.
     void setInputGainDb(float db) noexcept;
 
-    /** Limited to -80..-20 dB; -80 and -79.5 dB switch the gate off. Takes effect at the next block. */
+    // Limited to -80..-20 dB; -80 and -79.5 dB switch the gate off. Takes effect at the next block.
     void setGateThresholdDb(float db) noexcept;
 
-    /** Applies gain and gate in place to every channel of the block. */
+    // Applies gain and gate in place to every channel of the block.
     void process(juce::dsp::AudioBlock<float>& block) noexcept;
 
     // Reads the stage's settings and running gate state; only the tests need them, nothing that plays.

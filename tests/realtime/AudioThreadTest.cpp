@@ -1,4 +1,4 @@
-#include "RealtimeGuard.h"
+#include "tests/realtime/RealtimeGuard.h"
 
 #include "dsp/MonolithAmpEngine.h"
 #include "plugin/MonolithAmpProcessor.h"

@@ -1,4 +1,4 @@
-#include "RealtimeGuard.h"
+#include "tests/realtime/RealtimeGuard.h"
 
 #include <cstdlib>
 #include <new>

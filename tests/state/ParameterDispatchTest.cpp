@@ -1,5 +1,5 @@
-#include "ProcessorFixture.h"
 #include "tests/realtime/RealtimeGuard.h"
+#include "tests/state/ProcessorFixture.h"
 
 #include <cstring>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "ProcessorFixture.h"
+#include "tests/state/ProcessorFixture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

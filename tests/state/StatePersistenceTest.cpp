@@ -1,4 +1,4 @@
-#include "ProcessorFixture.h"
+#include "tests/state/ProcessorFixture.h"
 
 #include <cstring>
 #include <functional>
