@@ -24,13 +24,9 @@ template <typename T, typename Next, typename OmegaProvider = DefaultOmegaProvid
 class DiodeT final : public RootWDF<T>
 {
 public:
-    /** The quality argument is accepted for compatibility and ignored: every quality uses the one
-        omega evaluation above. */
-    DiodeT(Next& nextElement, T saturationCurrent, T thermalVoltage = T(25.85e-3), T nDiodes = T(1),
-           int quality = 0)
+    DiodeT(Next& nextElement, T saturationCurrent, T thermalVoltage = T(25.85e-3), T nDiodes = T(1))
         : next(nextElement)
     {
-        (void)quality;
         next.connectToParent(this);
         setDiodeParameters(saturationCurrent, thermalVoltage, nDiodes);
     }

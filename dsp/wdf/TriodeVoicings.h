@@ -74,7 +74,6 @@ struct TriodeGridCircuit
     static constexpr double diodeSaturationCurrent = 1.0e-9; // amperes
     static constexpr double diodeThermalVoltage = 0.11;      // volts
     static constexpr double diodeCount = 1.0;
-    static constexpr int diodeQuality = 1;
 
     static constexpr double sourceVoltageLimit = 24.0; // volts, either polarity
 

@@ -1,61 +1,20 @@
 #pragma once
 
-#include "wdflib/wdflib.h"
+#include "dsp/wdf/WdfRcSection.h"
 
 namespace amp_dsp::wdf
 {
 
-/** First-order RC high-pass as a wave digital filter.
-
-    An ideal voltage source carrying the input drives a capacitor and a resistor in series (ports in
-    that order); the output is the voltage across the resistor. Because the series adaptor sits
-    directly under the source, the port voltages sum to minus the input, so process() returns -H x,
-    where H is the bilinear-transform high-pass with corner 1 / (2 pi R C). Callers rely on that sign.
-
-    The section is neither copyable nor movable: its adaptor refers to its own elements. */
-template <typename T> class WdfRcHighPassT
+/** First-order RC high-pass as a wave digital filter: a capacitor and a resistor in series (ports in
+    that order) under the input's ideal source, the output across the resistor. process() returns the
+    negated high-passed input (see WdfRcSectionT). */
+template <typename T> class WdfRcHighPassT : public WdfRcSectionT<T, RcResponse::highPass>
 {
 public:
-    WdfRcHighPassT(double capacitance = 22.0e-9, double resistance = 1.0e6);
-
-    /** Rates of 1000 Hz or less are taken as 48 kHz. Clears the capacitor's state. */
-    void prepare(double sampleRate);
-
-    /** Retunes the corner for the given resistance. The corner is limited to [1 Hz, 0.45 fs], the
-        capacitance to at least 1 pF and the resistor to at least 10 ohms. */
-    void setCutoff(double hz, double resistance);
-
-    /** One sample; returns the negated high-passed input. */
-    T process(T x) noexcept
+    WdfRcHighPassT(double capacitance = 22.0e-9, double resistance = 1.0e6)
+        : WdfRcSectionT<T, RcResponse::highPass>(capacitance, resistance)
     {
-        source.setVoltage(x);
-        source.incident(series.reflected());
-        series.incident(source.reflected());
-        return wdflib::voltage(resistor);
     }
-
-    void reset() noexcept;
-
-    /** The waves and the capacitor's state, in a fixed order (see wdflib::LaneTransfer). */
-    template <typename Visitor> void visitState(Visitor&& visit)
-    {
-        capacitor.visitState(visit);
-        resistor.visitState(visit);
-        series.visitState(visit);
-        source.visitState(visit);
-    }
-
-    double getSampleRate() const noexcept;
-    T getCapacitance() const noexcept;
-    T getResistance() const noexcept;
-    T getCapacitorPortResistance() const noexcept;
-
-private:
-    double sampleRate = 48000.0;
-    wdflib::CapacitorT<T> capacitor;
-    wdflib::ResistorT<T> resistor;
-    wdflib::WDFSeriesT<T, decltype(capacitor), decltype(resistor)> series;
-    wdflib::IdealVoltageSourceT<T, decltype(series)> source;
 };
 
 /** The section on doubles, and two of them in step on the lanes of a wdflib::Double2. */

@@ -70,9 +70,9 @@ public:
         wdflib::WDFParallelT<T, decltype(gridResistor), decltype(gridCap)> gridShunt{gridResistor, gridCap};
         wdflib::WDFParallelT<T, decltype(sourceSeries), decltype(gridShunt)> gridNode{sourceSeries,
                                                                                       gridShunt};
-        wdflib::DiodeT<T, decltype(gridNode)> gridDiode{
-            gridNode, TriodeGridCircuit::diodeSaturationCurrent, TriodeGridCircuit::diodeThermalVoltage,
-            TriodeGridCircuit::diodeCount, TriodeGridCircuit::diodeQuality};
+        wdflib::DiodeT<T, decltype(gridNode)> gridDiode{gridNode, TriodeGridCircuit::diodeSaturationCurrent,
+                                                        TriodeGridCircuit::diodeThermalVoltage,
+                                                        TriodeGridCircuit::diodeCount};
     };
 
     /** The static transfer curve for one record and headroom scale h, with everything that depends

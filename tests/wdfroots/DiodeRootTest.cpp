@@ -124,10 +124,10 @@ struct CountingProvider
     }
 };
 
-TEST_F(SingleDiode, UsesItsOmegaProviderOnceAndIgnoresTheQuality)
+TEST_F(SingleDiode, UsesItsOmegaProviderOncePerReflection)
 {
     Source otherSource{portResistance};
-    DiodeT<double, Source, CountingProvider> counted{otherSource, saturationCurrent, thermalVoltage, 1.0, 1};
+    DiodeT<double, Source, CountingProvider> counted{otherSource, saturationCurrent, thermalVoltage};
     for (double a : {-3.0, 0.2, 1.7})
     {
         CountingProvider::calls = 0;
@@ -161,8 +161,6 @@ TEST_F(DiodePair, ConstantsFollowThePortResistanceAndItsChanges)
     expectConstants(portResistance);
     source.setResistanceValue(9713.4224);
     expectConstants(9713.4224);
-    EXPECT_EQ(static_cast<int>(DiodeQuality::good), 0);
-    EXPECT_EQ(static_cast<int>(DiodeQuality::best), 1);
 }
 
 TEST_F(DiodePair, BothQualitiesMatchTheTable)
