@@ -4,7 +4,7 @@
 //                                                 then every fixture and stock cabinet
 //   wav_reader_fuzz_replay --write-corpus FOLDER  writes the fixtures and stock cabinets as files
 //
-// Besides passing LLVMFuzzerTestOneInput's checks, every fixture of tests/wavfixtures and every
+// Besides passing LLVMFuzzerTestOneInput's checks, every fixture of tests/support/wavfixtures and every
 // stock cabinet must decode (or fail) exactly as it expects, with its channels, frames and rate.
 //
 // The seed corpus in tests/fuzz/corpus is this program's --write-corpus output (the readable-*,

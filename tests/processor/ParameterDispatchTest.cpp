@@ -1,5 +1,5 @@
-#include "tests/realtime/RealtimeGuard.h"
-#include "tests/state/ProcessorFixture.h"
+#include "tests/processor/ProcessorFixture.h"
+#include "tests/support/RealtimeGuard.h"
 
 #include <cstring>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "tests/realtime/RealtimeGuard.h"
+#include "tests/support/RealtimeExpectations.h"
 
 #include "dsp/MonolithAmpEngine.h"
 #include "plugin/MonolithAmpProcessor.h"
@@ -19,12 +19,6 @@ void fillWithSignal(juce::AudioBuffer<float>& buffer)
             buffer.setSample(c, n, 0.5f * std::sin(0.03f * (float)n));
 }
 
-void expectRealtimeSafe(const RealtimeGuard& guard)
-{
-    EXPECT_EQ(guard.allocations(), 0);
-    EXPECT_EQ(guard.locks(), 0);
-    EXPECT_EQ(guard.waits(), 0);
-}
 } // namespace
 
 TEST(RealtimeGuardTest, SeesAllocationsAndLocks)

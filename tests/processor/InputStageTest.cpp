@@ -1,4 +1,4 @@
-#include "StageSignals.h"
+#include "tests/processor/StageSignals.h"
 
 #include "processor/InputStage.h"
 

@@ -1,4 +1,4 @@
-#include "tests/realtime/RealtimeGuard.h"
+#include "tests/support/RealtimeGuard.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,4 +1,4 @@
-#include "tests/state/ProcessorFixture.h"
+#include "tests/processor/ProcessorFixture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,5 +1,5 @@
-#include "RealtimeGuard.h"
-#include "StageSignals.h"
+#include "tests/processor/StageSignals.h"
+#include "tests/support/RealtimeExpectations.h"
 
 #include "processor/InputStage.h"
 #include "processor/PostStage.h"
@@ -13,13 +13,6 @@ using namespace stage_signals;
 
 namespace
 {
-void expectRealtimeSafe(const RealtimeGuard& guard)
-{
-    EXPECT_EQ(guard.allocations(), 0);
-    EXPECT_EQ(guard.locks(), 0);
-    EXPECT_EQ(guard.waits(), 0);
-}
-
 // Block lengths a host may send: empty, shorter than a sub-block, ragged, and the full size.
 constexpr int blockLengths[] = {0, 1, 15, 16, 17, 100, 512};
 } // namespace
