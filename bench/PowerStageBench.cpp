@@ -1,3 +1,4 @@
+#include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/WdfPowerStage.h"
 #include "wdflib/WrightOmega.h"
@@ -27,7 +28,7 @@ std::vector<double> drivenSignal(double amplitude)
 void powerStageProcess(benchmark::State& state)
 {
     amp_dsp::wdf::WdfPowerStage stage;
-    stage.setParameters(amp_dsp::wdf::monolithPowerVoicing);
+    stage.setParameters(amp_dsp::monolith::Voicing::power);
     stage.setHfDrive(0.5);
     stage.prepare(benchRate);
 
@@ -50,7 +51,7 @@ void powerStageProcess(benchmark::State& state)
 void powerStagePair(benchmark::State& state)
 {
     amp_dsp::wdf::WdfPowerStagePair stage;
-    stage.setParameters(amp_dsp::wdf::monolithPowerVoicing);
+    stage.setParameters(amp_dsp::monolith::Voicing::power);
     stage.setHfDrive(0.5);
     stage.prepare(benchRate);
 

@@ -1,4 +1,4 @@
-#include "dsp/wdf/ToneStackVoicing.h"
+#include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/WdfPassiveToneStack.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +23,7 @@ std::vector<double> guitarLikeInput()
 
 void prepareVoiced(WdfPassiveToneStack& stack)
 {
-    stack.setParameters(amp_dsp::wdf::monolithToneStackVoicing);
+    stack.setParameters(amp_dsp::monolith::Voicing::toneStack);
     stack.prepare(rate);
 }
 
@@ -73,7 +73,7 @@ void toneStackPair(benchmark::State& state)
 {
     const bool ramping = state.range(0) != 0;
     amp_dsp::wdf::WdfPassiveToneStackPair stack;
-    stack.setParameters(amp_dsp::wdf::monolithToneStackVoicing);
+    stack.setParameters(amp_dsp::monolith::Voicing::toneStack);
     stack.prepare(rate);
     const auto input = guitarLikeInput();
     double treble = 0.0;

@@ -1,5 +1,6 @@
+#include "dsp/monolith/PreampGainLaw.h"
+#include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/KneeNorm.h"
-#include "dsp/wdf/PreampGainLaw.h"
 #include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/WdfRcHighPass.h"
 #include "dsp/wdf/WdfTriodeStage.h"
@@ -20,9 +21,9 @@ constexpr double rate = 192000.0;
 constexpr int blockSize = 2048; // one host block of 512 at 4x oversampling
 constexpr double defaultGain = 0.65;
 
-const std::array<WdfTriodeStage::Params, 3> voicings = {amp_dsp::wdf::monolithStage1Voicing,
-                                                        amp_dsp::wdf::monolithStage2Voicing,
-                                                        amp_dsp::wdf::monolithStage3Voicing};
+const std::array<WdfTriodeStage::Params, 3> voicings = {amp_dsp::monolith::Voicing::stage1,
+                                                        amp_dsp::monolith::Voicing::stage2,
+                                                        amp_dsp::monolith::Voicing::stage3};
 
 // What each stage sees when the preamp runs a plucked 110 Hz note at the default gain: the input of
 // stage 1, and each later stage's input as the previous stage's output times its interstage gain.
@@ -35,7 +36,8 @@ struct PreampSignals
 
     PreampSignals()
     {
-        const auto gains = amp_dsp::wdf::preampInterstageGains(defaultGain, amp_dsp::wdf::preampTaperSpan());
+        const auto gains = amp_dsp::monolith::PreampGainLaw::interstageGains(
+            defaultGain, amp_dsp::monolith::PreampGainLaw::taperSpan());
         const std::array<double, 3> gainsBefore = {1.0, gains.first, gains.second};
 
         std::array<WdfTriodeStage, 3> stages;
@@ -153,7 +155,8 @@ void triodeStagePair(benchmark::State& state)
 void preampStereo(benchmark::State& state)
 {
     const auto& input = signals().inputs[0];
-    const auto gains = amp_dsp::wdf::preampInterstageGains(defaultGain, amp_dsp::wdf::preampTaperSpan());
+    const auto gains = amp_dsp::monolith::PreampGainLaw::interstageGains(
+        defaultGain, amp_dsp::monolith::PreampGainLaw::taperSpan());
 
     std::array<amp_dsp::wdf::WdfTriodeStagePair, 3> stages;
     for (size_t s = 0; s < 3; ++s)

@@ -1,10 +1,9 @@
 #include "dsp/MonolithAmpEngine.h"
 #include "dsp/SampleRateRule.h"
 
-#include "dsp/wdf/PowerStageVoicing.h"
-#include "dsp/wdf/PreampGainLaw.h"
-#include "dsp/wdf/ToneStackVoicing.h"
-#include "dsp/wdf/TriodeVoicings.h"
+#include "dsp/monolith/MasterLaw.h"
+#include "dsp/monolith/PreampGainLaw.h"
+#include "dsp/monolith/Voicing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,19 +16,10 @@ namespace
 // The engine runs every stage at full headroom.
 constexpr double headroomScale = 1.0;
 
+using monolith::MasterLaw;
+using monolith::PreampGainLaw;
+using monolith::Voicing;
 using wdflib::finiteOrZero;
-
-// The Monolith voicing, for a Channel and a ChannelPair alike: every circuit starts from its
-// construction defaults and then takes its record.
-template <typename Circuits> void applyVoicing(Circuits& circuits)
-{
-    circuits.stage1.setParameters(wdf::monolithStage1Voicing);
-    circuits.stage2.setParameters(wdf::monolithStage2Voicing);
-    circuits.stage3.setParameters(wdf::monolithStage3Voicing);
-    circuits.toneStack.setParameters(wdf::monolithToneStackVoicing);
-    circuits.power.setParameters(wdf::monolithPowerVoicing);
-    circuits.power.setHfDrive(0.5);
-}
 
 template <typename Circuits> void prepareCircuits(Circuits& circuits, double rate)
 {
@@ -39,14 +29,13 @@ template <typename Circuits> void prepareCircuits(Circuits& circuits, double rat
     circuits.toneStack.prepare(rate);
     circuits.power.prepare(rate);
     circuits.outputHighPass.prepare(rate);
-    circuits.outputHighPass.setCutoff(MonolithAmpEngine::outputHighPassHz,
-                                      MonolithAmpEngine::outputHighPassResistance);
+    circuits.outputHighPass.setCutoff(Voicing::outputHighPassHz, Voicing::outputHighPassResistance);
 }
 } // namespace
 
 MonolithAmpEngine::Channel::Channel()
 {
-    applyVoicing(*this);
+    Voicing::apply(*this);
 }
 
 void MonolithAmpEngine::Channel::prepare(double rate)
@@ -89,7 +78,7 @@ double MonolithAmpEngine::Channel::process(double x, const SampleControls& contr
 
 MonolithAmpEngine::ChannelPair::ChannelPair()
 {
-    applyVoicing(*this);
+    Voicing::apply(*this);
 }
 
 void MonolithAmpEngine::ChannelPair::prepare(double rate)
@@ -261,8 +250,8 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
     for (size_t c = 0; c < numChannels; ++c)
         samples[c] = block.getChannelPointer(c);
 
-    const double preampTaperSpan = wdf::preampTaperSpan();
-    const double masterLawSpan = wdf::WdfPowerStage::masterLawSpan();
+    const double gainTaperSpan = PreampGainLaw::taperSpan();
+    const double masterLawSpan = MasterLaw::span();
 
     // Stereo runs both channels on the lanes of the channel pair; channel 1 of a mono block stays
     // frozen.
@@ -291,13 +280,13 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
             // controls repeat share one copy.
             if (start > 0 && controlsRepeat())
             {
-                chunkControls[0] = nextControls(preampTaperSpan, masterLawSpan);
+                chunkControls[0] = nextControls(gainTaperSpan, masterLawSpan);
                 controls.stride = 0;
             }
             else
             {
                 for (size_t n = 0; n < count; ++n)
-                    chunkControls[n] = nextControls(preampTaperSpan, masterLawSpan);
+                    chunkControls[n] = nextControls(gainTaperSpan, masterLawSpan);
                 if (start == 0)
                     chunkControls[0].repeatsPrevious = false;
             }
@@ -319,7 +308,7 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
 
     for (size_t n = 0; n < numSamples; ++n)
     {
-        auto controls = nextControls(preampTaperSpan, masterLawSpan);
+        auto controls = nextControls(gainTaperSpan, masterLawSpan);
         if (n == 0)
             controls.repeatsPrevious = false;
 
@@ -328,7 +317,7 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
     }
 }
 
-MonolithAmpEngine::SampleControls MonolithAmpEngine::nextControls(double preampTaperSpan,
+MonolithAmpEngine::SampleControls MonolithAmpEngine::nextControls(double gainTaperSpan,
                                                                   double masterLawSpan) noexcept
 {
     // While every smoother rests, advancing them changes nothing and the controls repeat.
@@ -348,18 +337,17 @@ MonolithAmpEngine::SampleControls MonolithAmpEngine::nextControls(double preampT
     if (smoothed[gain] != knobLaws.gain)
     {
         knobLaws.gain = smoothed[gain];
-        knobLaws.interstage = wdf::preampInterstageGains(smoothed[gain], preampTaperSpan);
+        knobLaws.interstage = PreampGainLaw::interstageGains(smoothed[gain], gainTaperSpan);
     }
     if (smoothed[master] != knobLaws.master)
     {
         knobLaws.master = smoothed[master];
-        knobLaws.masterLaw = wdf::WdfPowerStage::masterLaw(smoothed[master], masterLawSpan);
+        knobLaws.masterGain = MasterLaw::gain(smoothed[master], masterLawSpan);
     }
 
     SampleControls controls;
     controls.interstage = knobLaws.interstage;
-    controls.masterFactor =
-        wdf::WdfPowerStage::masterFactorForLaw(knobLaws.masterLaw, smoothed[masterBypass]);
+    controls.masterFactor = MasterLaw::factorForGain(knobLaws.masterGain, smoothed[masterBypass]);
     auto unit = [](double v) { return juce::jlimit(0.0, 1.0, v); };
     controls.bass = unit(smoothed[bass]);
     controls.middle = unit(smoothed[middle]);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/AmpEngine.h"
-#include "dsp/wdf/PreampGainLaw.h"
+#include "dsp/monolith/PreampGainLaw.h"
 #include "dsp/wdf/WdfPassiveToneStack.h"
 #include "dsp/wdf/WdfPowerStage.h"
 #include "dsp/wdf/WdfRcHighPass.h"
@@ -16,7 +16,8 @@ namespace amp_dsp
 // The Monolith high-gain amplifier. Per channel the signal runs, in order, through three triode
 // stages with the gain control's interstage gains between them, the passive tone stack, the master
 // volume, the power stage and the output high-pass. The engine computes in double precision and
-// reads and writes its float block in place.
+// reads and writes its float block in place. The circuits' values and the knob laws are the model's
+// voicing (dsp/monolith/); the circuits themselves are dsp/wdf/'s.
 class MonolithAmpEngine final : public AmpEngine
 {
 public:
@@ -38,9 +39,6 @@ public:
     // Length of each parameter's linear glide.
     static constexpr std::array<double, numParameters> rampSeconds = {0.015, 0.02,  0.02, 0.02,
                                                                       0.015, 0.015, 0.015};
-    // The output high-pass keeps the power stage's DC and subsonics out of the cabinet.
-    static constexpr double outputHighPassHz = 12.0;
-    static constexpr double outputHighPassResistance = 100.0e3;
 
     MonolithAmpEngine();
 
@@ -61,7 +59,7 @@ public:
     // The per-sample values every channel shares, derived from the smoothed parameters.
     struct SampleControls
     {
-        wdf::InterstageGains interstage;
+        monolith::PreampGainLaw::InterstageGains interstage;
         double masterFactor = 0.0;
         double bass = 0.0, middle = 0.0, treble = 0.0, hfDrive = 0.0;
         // True when every value equals the previous sample's and the circuits already hold them, so
@@ -142,7 +140,7 @@ public:
 private:
     // The smoother's target for a stored value: the bypass switch glides between 0 and 1 only.
     static float smootherTarget(int index, float value) noexcept;
-    SampleControls nextControls(double preampTaperSpan, double masterLawSpan) noexcept;
+    SampleControls nextControls(double gainTaperSpan, double masterLawSpan) noexcept;
     // Whether nextControls() would repeat the last controls: every smoother rests and nothing changed.
     bool controlsRepeat() const noexcept;
 
@@ -152,9 +150,9 @@ private:
     struct KnobLawResults
     {
         double gain = std::numeric_limits<double>::quiet_NaN();
-        wdf::InterstageGains interstage;
+        monolith::PreampGainLaw::InterstageGains interstage;
         double master = std::numeric_limits<double>::quiet_NaN();
-        double masterLaw = 0.0;
+        double masterGain = 0.0;
     };
 
     double sampleRate = 48000.0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/wdf/TriodeVoicings.h"
+#include "dsp/wdf/TriodeStageParams.h"
 #include "wdflib/Double2.h"
 
 #include <array>

@@ -9,29 +9,6 @@ namespace amp_dsp::wdf
 {
 using namespace powerStage;
 
-template <typename T> double WdfPowerStageT<T>::masterLawSpan() noexcept
-{
-    return std::pow(10.0, MasterLaw::decades) - 1.0;
-}
-
-template <typename T> double WdfPowerStageT<T>::masterLaw(double master, double lawSpan) noexcept
-{
-    return (std::pow(10.0, MasterLaw::decades * master) - 1.0) / lawSpan * MasterLaw::range +
-           MasterLaw::floor;
-}
-
-template <typename T>
-double WdfPowerStageT<T>::masterFactor(double master, double bypass, double lawSpan) noexcept
-{
-    return masterFactorForLaw(masterLaw(master, lawSpan), bypass);
-}
-
-template <typename T>
-double WdfPowerStageT<T>::masterFactorForLaw(double masterLawValue, double bypass) noexcept
-{
-    return masterLawValue * (1.0 - bypass) + MasterLaw::bypassGain * bypass;
-}
-
 template <typename T> double WdfPowerStageT<T>::envelopeCoefficient(double milliseconds, double rate) noexcept
 {
     return std::exp(-1.0 / std::max(milliseconds * 0.001 * rate, 1.0));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/wdf/PowerStageVoicing.h"
+#include "dsp/wdf/PowerStageParams.h"
 #include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/WdfRcHighPass.h"
 #include "dsp/wdf/WdfRcLowPass.h"
@@ -73,19 +73,6 @@ public:
             gridNode, PowerCouplingCircuit::clipSaturationCurrent, PowerCouplingCircuit::clipThermalVoltage,
             PowerCouplingCircuit::clipDiodesPerString};
     };
-
-    /** 10^1.5 - 1, the span of the master law; constant, so callers compute it once per block. */
-    static double masterLawSpan() noexcept;
-
-    /** Master volume gain for a knob position in [0, 1]: 0.06 at 0, 1.91 at 1, audio taper. */
-    static double masterLaw(double master, double lawSpan) noexcept;
-
-    /** Factor on the tone stack's output: the master law crossfaded by bypass (0 = master in use,
-        1 = bypassed) towards the fixed bypass gain, which lies above the master's maximum. */
-    static double masterFactor(double master, double bypass, double lawSpan) noexcept;
-
-    /** The same factor from a master law value computed before. */
-    static double masterFactorForLaw(double masterLawValue, double bypass) noexcept;
 
     /** The hf drive law for a control position in [0, 1] and a feedback amount. */
     static HfDriveMapping mapHfDrive(double hfDrive, double feedback) noexcept;

@@ -2,7 +2,7 @@
 
 #include "dsp/wdf/KneeNorm.h"
 #include "dsp/wdf/TanhViaExp.h"
-#include "dsp/wdf/TriodeVoicings.h"
+#include "dsp/wdf/TriodeStageParams.h"
 #include "dsp/wdf/WdfRcHighPass.h"
 #include "wdflib/Flatten.h"
 #include "wdflib/wdflib.h"

@@ -1,6 +1,6 @@
 #include "LoaderTest.h"
 
-#include "../realtime/RealtimeGuard.h"
+#include "tests/support/RealtimeGuard.h"
 
 using namespace cabinet_test;
 

@@ -1,6 +1,4 @@
-#include "dsp/wdf/PowerStageVoicing.h"
-#include "dsp/wdf/ToneStackVoicing.h"
-#include "dsp/wdf/TriodeVoicings.h"
+#include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/WdfPassiveToneStack.h"
 #include "dsp/wdf/WdfPowerStage.h"
 #include "dsp/wdf/WdfRcHighPass.h"
@@ -19,6 +17,7 @@
 
 namespace
 {
+using amp_dsp::monolith::Voicing;
 using cinderpeak_test::bitsOf;
 using namespace amp_dsp::wdf;
 using wdflib::Double2;
@@ -94,7 +93,7 @@ void expectPairMatchesTwins(Setup setup, Step step, StepPair stepPair)
 
 TEST(StagePair, EachTriodeVoicingRunsBitForBitAsTwoSeparateStages)
 {
-    for (const auto& voicing : {monolithStage1Voicing, monolithStage2Voicing, monolithStage3Voicing})
+    for (const auto& voicing : {Voicing::stage1, Voicing::stage2, Voicing::stage3})
     {
         SCOPED_TRACE(voicing.inputScale);
         expectPairMatchesTwins<WdfTriodeStage, WdfTriodeStagePair>(
@@ -113,7 +112,7 @@ TEST(StagePair, EachTriodeVoicingRunsBitForBitAsTwoSeparateStages)
 TEST(StagePair, TriodeBlocksRunBitForBitAsSampleBySample)
 {
     const size_t sizes[] = {1, 2, 7, 32, 33, 64};
-    for (const auto& voicing : {monolithStage1Voicing, monolithStage2Voicing, monolithStage3Voicing})
+    for (const auto& voicing : {Voicing::stage1, Voicing::stage2, Voicing::stage3})
     {
         SCOPED_TRACE(voicing.inputScale);
         WdfTriodeStage first, second;
@@ -151,7 +150,7 @@ TEST(StagePair, PowerStageRunsBitForBitAsTwoSeparateStages)
     expectPairMatchesTwins<WdfPowerStage, WdfPowerStagePair>(
         [](auto& stage)
         {
-            stage.setParameters(monolithPowerVoicing);
+            stage.setParameters(Voicing::power);
             stage.prepare(192000.0);
         },
         [&](WdfPowerStage& stage, double x, int n)
@@ -175,7 +174,7 @@ TEST(StagePair, ToneStackRunsBitForBitAsTwoSeparateStacks)
     expectPairMatchesTwins<WdfPassiveToneStack, WdfPassiveToneStackPair>(
         [](auto& stack)
         {
-            stack.setParameters(monolithToneStackVoicing);
+            stack.setParameters(Voicing::toneStack);
             stack.prepare(192000.0);
         },
         [&](WdfPassiveToneStack& stack, double x, int n)

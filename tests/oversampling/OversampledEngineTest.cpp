@@ -1,4 +1,4 @@
-#include "../realtime/RealtimeGuard.h"
+#include "tests/support/RealtimeGuard.h"
 
 #include "processor/OversampledEngine.h"
 

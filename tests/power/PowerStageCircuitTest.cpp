@@ -1,3 +1,4 @@
+#include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/WdfPowerStage.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 
 namespace
 {
-using amp_dsp::wdf::monolithPowerVoicing;
+using amp_dsp::monolith::Voicing;
 using amp_dsp::wdf::PowerStageParams;
 using amp_dsp::wdf::WdfPowerStage;
 
@@ -75,7 +76,7 @@ TEST(PowerStageTuningTest, LowPassCornerIsLimited)
     {
         SCOPED_TRACE(c.lowPassHz);
         WdfPowerStage stage;
-        PowerStageParams params = monolithPowerVoicing;
+        PowerStageParams params = Voicing::power;
         params.lowPassHz = c.lowPassHz;
         stage.setParameters(params);
         stage.prepare(rate);
@@ -91,7 +92,7 @@ TEST(PowerStageTuningTest, LowRatesFallBackTo48k)
     {
         SCOPED_TRACE(badRate);
         WdfPowerStage stage;
-        stage.setParameters(monolithPowerVoicing);
+        stage.setParameters(Voicing::power);
         stage.prepare(badRate);
 
         EXPECT_EQ(stage.getSampleRate(), 48000.0);

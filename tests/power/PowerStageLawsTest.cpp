@@ -1,3 +1,4 @@
+#include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/WdfPowerStage.h"
 
 #include <gtest/gtest.h>
@@ -6,40 +7,9 @@
 
 namespace
 {
-using amp_dsp::wdf::monolithPowerVoicing;
+using amp_dsp::monolith::Voicing;
 using amp_dsp::wdf::WdfPowerStage;
-
-double lawSpan()
-{
-    return WdfPowerStage::masterLawSpan();
-}
 } // namespace
-
-TEST(PowerStageMasterTest, LawFollowsTheTaperTable)
-{
-    struct Case
-    {
-        double master, gain;
-    };
-    for (const auto& c : {Case{0.0, 0.06}, Case{0.5, 0.3393}, Case{0.6, 0.4795}, Case{1.0, 1.91}})
-    {
-        SCOPED_TRACE(c.master);
-        EXPECT_NEAR(WdfPowerStage::masterLaw(c.master, lawSpan()), c.gain, 5.0e-5);
-        EXPECT_NEAR(WdfPowerStage::masterFactor(c.master, 0.0, lawSpan()), c.gain, 5.0e-5);
-    }
-    EXPECT_NEAR(lawSpan(), std::pow(10.0, 1.5) - 1.0, 1.0e-12);
-}
-
-TEST(PowerStageMasterTest, BypassCrossfadesTowardsAFixedGainAboveTheMaster)
-{
-    // Fully bypassed, the knob has no say at all.
-    for (double master : {0.0, 0.6, 1.0})
-        EXPECT_DOUBLE_EQ(WdfPowerStage::masterFactor(master, 1.0, lawSpan()), 2.05) << master;
-
-    // Halfway through the 15 ms crossfade: the mean of the master's gain and the bypass gain.
-    EXPECT_NEAR(WdfPowerStage::masterFactor(0.6, 0.5, lawSpan()), (0.4795 + 2.05) / 2.0, 5.0e-5);
-    EXPECT_NEAR(WdfPowerStage::masterFactor(1.0, 0.25, lawSpan()), 0.75 * 1.91 + 0.25 * 2.05, 5.0e-5);
-}
 
 TEST(PowerStageHfDriveTest, MappingTable)
 {
@@ -96,7 +66,7 @@ TEST(PowerStageSupplyTest, EnvelopeCoefficientsAt192k)
     EXPECT_EQ(stage.getAttackCoefficient(), 0.99); // until the first retune
     EXPECT_EQ(stage.getReleaseCoefficient(), 0.999);
 
-    stage.setParameters(monolithPowerVoicing);
+    stage.setParameters(Voicing::power);
     stage.prepare(192000.0);
     EXPECT_NEAR(stage.getAttackCoefficient(), 0.9994215, 5.0e-8);
     EXPECT_NEAR(stage.getReleaseCoefficient(), 0.9999452, 5.0e-8);

@@ -1,5 +1,6 @@
-#include "RealtimeGuard.h"
+#include "tests/support/RealtimeGuard.h"
 
+#include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/WdfPowerStage.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 TEST(PowerStageRealtimeTest, ProcessingAndRetuningNeitherAllocateNorLock)
 {
     amp_dsp::wdf::WdfPowerStage stage;
-    stage.setParameters(amp_dsp::wdf::monolithPowerVoicing);
+    stage.setParameters(amp_dsp::monolith::Voicing::power);
     stage.prepare(192000.0);
 
     double sum = 0.0;

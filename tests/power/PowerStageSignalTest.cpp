@@ -1,3 +1,4 @@
+#include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/WdfPowerStage.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 
 namespace
 {
-using amp_dsp::wdf::monolithPowerVoicing;
+using amp_dsp::monolith::Voicing;
 using amp_dsp::wdf::PowerStageParams;
 using amp_dsp::wdf::WdfPowerStage;
 using amp_dsp::wdf::WdfRcHighPass;
@@ -19,7 +20,7 @@ constexpr double rate = 192000.0;
 // The power stage and the output high-pass as one engine channel runs them.
 struct VoicedChannel
 {
-    explicit VoicedChannel(double hfDrive, const PowerStageParams& params = monolithPowerVoicing)
+    explicit VoicedChannel(double hfDrive, const PowerStageParams& params = Voicing::power)
     {
         power.setParameters(params);
         power.setHfDrive(hfDrive);
@@ -127,13 +128,13 @@ TEST(PowerStageSupplyTest, SagStaysWithinItsFloor)
         bool reachesFloor;
     };
     const Case cases[] = {
-        {"voicing", monolithPowerVoicing.sagDepth, 1.0 - 1.5 * 0.26, false},
+        {"voicing", Voicing::power.sagDepth, 1.0 - 1.5 * 0.26, false},
         {"deep sag", 1.0, 0.55, true},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        PowerStageParams params = monolithPowerVoicing;
+        PowerStageParams params = Voicing::power;
         params.sagDepth = c.sagDepth;
         VoicedChannel channel(1.0, params);
 

@@ -1,6 +1,6 @@
-#include "../realtime/RealtimeGuard.h"
+#include "tests/support/RealtimeGuard.h"
 
-#include "dsp/wdf/ToneStackVoicing.h"
+#include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/WdfPassiveToneStack.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ using amp_dsp::wdf::WdfPassiveToneStack;
 TEST(ToneStackRealtimeTest, ProcessAndResolveNeitherAllocateNorLock)
 {
     WdfPassiveToneStack stack;
-    stack.setParameters(amp_dsp::wdf::monolithToneStackVoicing);
+    stack.setParameters(amp_dsp::monolith::Voicing::toneStack);
     stack.prepare(192000.0);
 
     double sum = 0.0;

@@ -1,5 +1,5 @@
 #include "dsp/wdf/WdfPassiveToneStack.h"
-#include "dsp/wdf/ToneStackVoicing.h"
+#include "dsp/monolith/Voicing.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace
 {
 
-using amp_dsp::wdf::monolithToneStackVoicing;
+using amp_dsp::monolith::Voicing;
 using amp_dsp::wdf::WdfPassiveToneStack;
 using Params = WdfPassiveToneStack::Params;
 
@@ -31,7 +31,7 @@ class VoicedToneStackTest : public ::testing::Test
 protected:
     VoicedToneStackTest()
     {
-        stack.setParameters(monolithToneStackVoicing);
+        stack.setParameters(Voicing::toneStack);
         stack.prepare(rate);
     }
 
@@ -222,7 +222,7 @@ TEST_F(VoicedToneStackTest, ConstantInputDecaysToZero)
 TEST_F(VoicedToneStackTest, NonFiniteInputActsAsSilenceAndResetClearsTheState)
 {
     WdfPassiveToneStack reference;
-    reference.setParameters(monolithToneStackVoicing);
+    reference.setParameters(Voicing::toneStack);
     reference.prepare(rate);
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -264,7 +264,7 @@ const std::array<KnobCase, 5> knobCases{{
 
 Params voicingFor(const KnobCase& knobs)
 {
-    Params circuit = monolithToneStackVoicing;
+    Params circuit = Voicing::toneStack;
     circuit.fixedMiddle = knobs.fixedMiddle;
     return circuit;
 }
@@ -286,7 +286,7 @@ TEST(WdfPassiveToneStackKnobTest, KnobLawsGiveThePotSections)
     EXPECT_EQ(WdfPassiveToneStack::bassTaper(-0.5), 0.0);
     EXPECT_EQ(WdfPassiveToneStack::bassTaper(1.5), 1.0);
 
-    Params linear = monolithToneStackVoicing;
+    Params linear = Voicing::toneStack;
     linear.logBassTaper = false;
     EXPECT_DOUBLE_EQ(WdfPassiveToneStack::potSections(linear, 0.5, 0.5, 0.5).bass, 500100.0);
 }
@@ -315,7 +315,7 @@ TEST(WdfPassiveToneStackKnobTest, ResponseMatchesTheKirchhoffSolve)
 
 TEST(WdfPassiveToneStackKnobTest, FixedMiddleMakesTheMiddleKnobInert)
 {
-    Params circuit = monolithToneStackVoicing;
+    Params circuit = Voicing::toneStack;
     circuit.fixedMiddle = true;
 
     WdfPassiveToneStack low, high;
@@ -332,7 +332,7 @@ TEST(WdfPassiveToneStackKnobTest, FixedMiddleMakesTheMiddleKnobInert)
 
     // On its knob, the middle pot does matter.
     WdfPassiveToneStack onKnob;
-    onKnob.setParameters(monolithToneStackVoicing);
+    onKnob.setParameters(Voicing::toneStack);
     onKnob.prepare(rate);
     const auto before = onKnob.getScatteringMatrix();
     onKnob.setTone(0.5, 1.0, 0.5);
@@ -383,7 +383,7 @@ TEST_F(VoicedToneStackTest, SmallKnobMovesAreIgnoredUntilTheyAddUp)
 
 TEST_F(VoicedToneStackTest, SetParametersTakesEffectAtTheNextSample)
 {
-    Params circuit = monolithToneStackVoicing;
+    Params circuit = Voicing::toneStack;
     circuit.trebleCapacitance = 1.0e-9;
     circuit.slopeResistance = 10.0; // below the 100 ohm floor
     stack.setParameters(circuit);

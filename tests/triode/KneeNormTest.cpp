@@ -1,4 +1,4 @@
-#include "RealtimeGuard.h"
+#include "tests/support/RealtimeGuard.h"
 
 #include "dsp/MonolithAmpEngine.h"
 #include "dsp/wdf/KneeNorm.h"

@@ -1,6 +1,7 @@
-#include "RealtimeGuard.h"
+#include "tests/support/RealtimeGuard.h"
 
-#include "dsp/wdf/PreampGainLaw.h"
+#include "dsp/monolith/PreampGainLaw.h"
+#include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/WdfTriodeStage.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,7 @@
 namespace
 {
 
-using amp_dsp::wdf::monolithStage1Voicing;
-using amp_dsp::wdf::monolithStage3Voicing;
+using amp_dsp::monolith::Voicing;
 using amp_dsp::wdf::WdfTriodeStage;
 
 // The engine runs every one of these on the audio thread: process per sample, and prepare (with its
@@ -20,17 +20,17 @@ using amp_dsp::wdf::WdfTriodeStage;
 TEST(TriodeStageRealtime, NeitherAllocatesNorLocks)
 {
     WdfTriodeStage stage;
-    stage.setParameters(monolithStage1Voicing);
+    stage.setParameters(Voicing::stage1);
     stage.prepare(192000.0);
 
     double sink = 0.0;
     RealtimeGuard guard;
-    const double span = amp_dsp::wdf::preampTaperSpan();
+    const double span = amp_dsp::monolith::PreampGainLaw::taperSpan();
     for (int n = 0; n < 4096; ++n)
         sink += stage.process(3.0 * std::sin(0.01 * n), 0.9) *
-                amp_dsp::wdf::preampInterstageGains(0.65, span).first;
+                amp_dsp::monolith::PreampGainLaw::interstageGains(0.65, span).first;
     stage.prepare(96000.0);
-    stage.setParameters(monolithStage3Voicing);
+    stage.setParameters(Voicing::stage3);
     stage.reset();
     sink += stage.process(0.1, 1.0);
 

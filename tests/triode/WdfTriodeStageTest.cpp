@@ -1,5 +1,6 @@
 #include "../wdfroots/MonotoneSolve.h"
 
+#include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/WdfTriodeStage.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,7 @@
 namespace
 {
 
-using amp_dsp::wdf::monolithStage1Voicing;
-using amp_dsp::wdf::monolithStage2Voicing;
-using amp_dsp::wdf::monolithStage3Voicing;
+using amp_dsp::monolith::Voicing;
 using amp_dsp::wdf::WdfTriodeStage;
 using Params = WdfTriodeStage::Params;
 
@@ -33,7 +32,7 @@ struct TriodeStage : ::testing::Test
 {
     TriodeStage()
     {
-        stage.setParameters(monolithStage1Voicing);
+        stage.setParameters(Voicing::stage1);
         stage.prepare(rate);
     }
 
@@ -63,8 +62,8 @@ TEST(TriodeCurveConstants, HasItsSlopesSwingsAndKneeOnBothSides)
         const char* name;
         Params voicing;
     };
-    for (const auto& c : {Case{"stage 1", monolithStage1Voicing}, Case{"stage 2", monolithStage2Voicing},
-                          Case{"stage 3", monolithStage3Voicing}})
+    for (const auto& c : {Case{"stage 1", Voicing::stage1}, Case{"stage 2", Voicing::stage2},
+                          Case{"stage 3", Voicing::stage3}})
     {
         for (double h : {0.55, 1.0, 1.15})
         {
@@ -91,10 +90,9 @@ TEST(TriodeCurveConstants, HasItsSlopesSwingsAndKneeOnBothSides)
         }
     }
 
-    EXPECT_EQ(Curve::make(monolithStage1Voicing, 2.0).headroomScale, 1.15);
-    EXPECT_EQ(Curve::make(monolithStage1Voicing, 0.1).headroomScale, 0.55);
-    EXPECT_EQ(Curve::make(monolithStage1Voicing, std::numeric_limits<double>::quiet_NaN()).headroomScale,
-              1.0);
+    EXPECT_EQ(Curve::make(Voicing::stage1, 2.0).headroomScale, 1.15);
+    EXPECT_EQ(Curve::make(Voicing::stage1, 0.1).headroomScale, 0.55);
+    EXPECT_EQ(Curve::make(Voicing::stage1, std::numeric_limits<double>::quiet_NaN()).headroomScale, 1.0);
 }
 
 // The small-signal response of the stage from the circuit itself: the bilinear transform of the grid
@@ -157,8 +155,8 @@ TEST(TriodeStageVoicings, SmallSignalResponseFollowsTheCircuit)
         const char* name;
         Params voicing;
     };
-    for (const auto& c : {Case{"stage 1", monolithStage1Voicing}, Case{"stage 2", monolithStage2Voicing},
-                          Case{"stage 3", monolithStage3Voicing}})
+    for (const auto& c : {Case{"stage 1", Voicing::stage1}, Case{"stage 2", Voicing::stage2},
+                          Case{"stage 3", Voicing::stage3}})
     {
         for (double hz : {100.0, 1000.0, 10000.0})
         {
@@ -222,7 +220,7 @@ TEST_F(TriodeStage, GridVoltageFollowsTheCircuitAndSettlesBetweenItsLimits)
 {
     // 3 V at 100 Hz: the grid conducts on every negative input swing, charges the coupling capacitor
     // and settles within a few periods.
-    GridCircuitReference reference(monolithStage1Voicing, rate);
+    GridCircuitReference reference(Voicing::stage1, rate);
     const int period = 1920;
     double worst = 0.0;
     double highest = -100.0, lowest = 100.0;
@@ -232,7 +230,7 @@ TEST_F(TriodeStage, GridVoltageFollowsTheCircuitAndSettlesBetweenItsLimits)
         const double x = sine(3.0, 100.0, n);
         stage.process(x, 1.0);
         const double vg = stage.getGridVoltage();
-        worst = std::max(worst, std::abs(vg - reference.process(monolithStage1Voicing.inputScale * x)));
+        worst = std::max(worst, std::abs(vg - reference.process(Voicing::stage1.inputScale * x)));
         if (n >= 8 * period)
         {
             highest = std::max(highest, vg);
@@ -306,13 +304,13 @@ TEST(TriodeStageInputs, NonFiniteInputsActAsSilence)
     };
     const auto zeroed = [&](int n) { return Sample{n % 97 == 5 ? 0.0 : sine(0.8, 220.0, n), 1.0}; };
 
-    expectSameOutputs(monolithStage1Voicing, 4000, poisoned, zeroed);
+    expectSameOutputs(Voicing::stage1, 4000, poisoned, zeroed);
 }
 
 TEST(TriodeStageInputs, InputsBeyondTheSourceLimitActAsTheLimit)
 {
     // inputScale 2 puts the limit of 24 V at exactly 12.
-    Params p = monolithStage1Voicing;
+    Params p = Voicing::stage1;
     p.inputScale = 2.0;
 
     for (double beyond : {12.5, 40.0, 1.0e6, 1.0e300})
@@ -343,7 +341,7 @@ TEST(TriodeStageInputs, HeadroomScaleIsLimitedToItsRange)
     {
         SCOPED_TRACE(c.given);
         expectSameOutputs(
-            monolithStage2Voicing, 3000,
+            Voicing::stage2, 3000,
             [&](int n) {
                 return Sample{loud(n), c.given};
             },
@@ -357,7 +355,7 @@ TEST(TriodeStageInputs, HeadroomScaleIsLimitedToItsRange)
     WdfTriodeStage steady, changed;
     for (auto* s : {&steady, &changed})
     {
-        s->setParameters(monolithStage2Voicing);
+        s->setParameters(Voicing::stage2);
         s->prepare(rate);
     }
     double differenceAfterChange = 0.0;
@@ -407,7 +405,7 @@ TEST(TriodeStageParameters, ElementValuesAreHeldToTheirLowerLimits)
         SCOPED_TRACE(c.name);
         WdfTriodeStage stage;
         stage.prepare(rate);
-        Params p = monolithStage1Voicing;
+        Params p = Voicing::stage1;
         c.change(p);
         stage.setParameters(p);
 
@@ -435,11 +433,11 @@ TEST(TriodeStageParameters, ANewRecordTakesFullEffectOnARunningStage)
     revoiced.prepare(rate);
     for (int n = 0; n < 500; ++n)
         revoiced.process(sine(1.5, 440.0, n), 1.0);
-    revoiced.setParameters(monolithStage3Voicing);
+    revoiced.setParameters(Voicing::stage3);
     revoiced.reset();
 
     WdfTriodeStage fresh;
-    fresh.setParameters(monolithStage3Voicing);
+    fresh.setParameters(Voicing::stage3);
     fresh.prepare(rate);
 
     for (int n = 0; n < 2000; ++n)
@@ -459,7 +457,7 @@ TEST(TriodeStageParameters, FilterCornersAreLimitedAtThePreparedRate)
           Case{48000.0, 30000.0, 0.45 * 48000.0}, Case{1000.0, 30000.0, 0.45 * 48000.0}})
     {
         SCOPED_TRACE(std::to_string(c.preparedRate) + " Hz, corner " + std::to_string(c.requestedHz));
-        Params p = monolithStage1Voicing;
+        Params p = Voicing::stage1;
         p.couplingCutoffHz = c.requestedHz;
         p.shelfCutoffHz = c.requestedHz;
 
@@ -487,7 +485,7 @@ TEST(TriodeStageParameters, PrepareTakesTheRateToTheGridNetwork)
     {
         SCOPED_TRACE(c.given);
         WdfTriodeStage stage;
-        stage.setParameters(monolithStage1Voicing);
+        stage.setParameters(Voicing::stage1);
         stage.prepare(c.given);
 
         const auto& grid = stage.getGridNetwork();

@@ -21,52 +21,6 @@ struct TriodeStageParams
     double shelfAmount = 0.25;           // depth of the shelf path
 };
 
-/** The Monolith's three preamp stages, in signal order. */
-inline constexpr TriodeStageParams monolithStage1Voicing{
-    68000.0,   // sourceResistance
-    2.2e-8,    // couplingCapacitance
-    1000000.0, // gridResistance
-    1.2e-10,   // millerCapacitance
-    42.0,      // couplingCutoffHz
-    3.4,       // inputScale
-    1.25,      // positiveHeadroom
-    1.5,       // negativeHeadroom
-    0.12,      // bias
-    1.05,      // drive
-    190.0,     // shelfCutoffHz
-    0.28,      // shelfAmount
-};
-
-inline constexpr TriodeStageParams monolithStage2Voicing{
-    150000.0, // sourceResistance
-    2.2e-8,   // couplingCapacitance
-    470000.0, // gridResistance
-    1.8e-10,  // millerCapacitance
-    34.0,     // couplingCutoffHz
-    2.8,      // inputScale
-    1.05,     // positiveHeadroom
-    1.38,     // negativeHeadroom
-    0.22,     // bias
-    1.15,     // drive
-    240.0,    // shelfCutoffHz
-    0.3,      // shelfAmount
-};
-
-inline constexpr TriodeStageParams monolithStage3Voicing{
-    220000.0, // sourceResistance
-    2.2e-8,   // couplingCapacitance
-    470000.0, // gridResistance
-    2.2e-10,  // millerCapacitance
-    24.0,     // couplingCutoffHz
-    2.1,      // inputScale
-    1.12,     // positiveHeadroom
-    1.35,     // negativeHeadroom
-    0.16,     // bias
-    1.12,     // drive
-    150.0,    // shelfCutoffHz
-    0.2,      // shelfAmount
-};
-
 /** Fixed parts of every stage's grid circuit: the grid-conduction diode and the limits that keep the
     network's port resistances finite and positive. */
 struct TriodeGridCircuit

@@ -20,21 +20,6 @@ struct PowerStageParams
     double outputLevel = 1.0;    // factor before the last high-pass sections
 };
 
-/** The Monolith's power section. */
-inline constexpr PowerStageParams monolithPowerVoicing{
-    1.25,   // drive
-    1.2,    // headroom
-    0.05,   // asymmetry
-    0.55,   // feedback
-    0.26,   // sagDepth
-    9.0,    // sagAttackMs
-    95.0,   // sagReleaseMs
-    8800.0, // lowPassHz
-    40.0,   // highPassHz
-    2200.0, // presenceHz
-    0.9,    // outputLevel
-};
-
 /** Fixed parts of the coupling network between the phase inverter and the output valves' grids. */
 struct PowerCouplingCircuit
 {
@@ -49,16 +34,6 @@ struct PowerCouplingCircuit
 /** The section's fixed laws, gains and limits. */
 namespace powerStage
 {
-// Master volume: an audio taper over 1.5 decades, then scaled into [0.06, 1.91]. Bypassed, the
-// signal passes with a gain above the master's maximum.
-struct MasterLaw
-{
-    static constexpr double decades = 1.5;
-    static constexpr double range = 1.85;
-    static constexpr double floor = 0.06;
-    static constexpr double bypassGain = 2.05;
-};
-
 // HF drive: up to the knee the control only weights the presence part of the feedback; past it, it
 // also cuts the feedback and raises the drive and the output stage's swing.
 struct HfDriveLaw
