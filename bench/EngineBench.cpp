@@ -1,6 +1,6 @@
 #include "dsp/MonolithAmpEngine.h"
-#include "dsp/wdf/KneeNorm.h"
-#include "dsp/wdf/TanhViaExp.h"
+#include "wdflib/KneeNorm.h"
+#include "wdflib/TanhViaExp.h"
 #include "wdflib/WrightOmega.h"
 
 #include <benchmark/benchmark.h>
@@ -179,7 +179,7 @@ void engineTranscendentalFloor(benchmark::State& state)
     const size_t pairs = arguments.calls.size() / 2;
 
     auto curve = [](const EngineCallArguments::StageCall& call)
-    { return call.conducting ? amp_dsp::wdf::tanhViaExp(call.curve) : amp_dsp::wdf::kneeNorm(call.curve); };
+    { return call.conducting ? wdflib::tanhViaExp(call.curve) : wdflib::kneeNorm(call.curve); };
 
     for (auto _ : state)
     {
@@ -196,7 +196,7 @@ void engineTranscendentalFloor(benchmark::State& state)
             }
             sum += wdflib::omega::omega4(Double2(left.pairForward, right.pairForward)) -
                    wdflib::omega::omega4(Double2(left.pairReverse, right.pairReverse));
-            laneSum += amp_dsp::wdf::tanhViaExp(left.outputTanh) + amp_dsp::wdf::tanhViaExp(right.outputTanh);
+            laneSum += wdflib::tanhViaExp(left.outputTanh) + wdflib::tanhViaExp(right.outputTanh);
         }
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(laneSum);

@@ -1,6 +1,6 @@
 #include "bench/CallTiming.h"
-#include "dsp/wdf/KneeNorm.h"
 #include "wdflib/Double2.h"
+#include "wdflib/KneeNorm.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,12 +10,11 @@
 
 namespace
 {
-using Curve = amp_dsp::wdf::TriodeCurveConstants;
 
 // The expression the triode curve's cut-off side has used: two C-library powers.
 double kneeNormByPowers(double z) noexcept
 {
-    return std::pow(1.0 + std::pow(z, Curve::cutoffKnee), Curve::inverseCutoffKnee);
+    return std::pow(1.0 + std::pow(z, wdflib::kneeNormExponent), wdflib::kneeNormInverseExponent);
 }
 
 // The plain logarithmic route, for comparison: z^2.2 or z^-2.2 from one log and one exp, then
@@ -23,8 +22,8 @@ double kneeNormByPowers(double z) noexcept
 double kneeNormByLog1p(double z) noexcept
 {
     const double logZ = std::log(z);
-    const double w = std::exp(-Curve::cutoffKnee * std::fabs(logZ));
-    return (z < 1.0 ? 1.0 : z) * std::exp(std::log1p(w) * Curve::inverseCutoffKnee);
+    const double w = std::exp(-wdflib::kneeNormExponent * std::fabs(logZ));
+    return (z < 1.0 ? 1.0 : z) * std::exp(std::log1p(w) * wdflib::kneeNormInverseExponent);
 }
 
 // Arguments spread over the range the engine's stages give the knee, [1e-4, 64], log-uniformly and in
@@ -49,13 +48,13 @@ const std::vector<double>& arguments()
 // Two lanes through the two-lane form.
 wdflib::Double2 kneeNormOfLanes(wdflib::Double2 z) noexcept
 {
-    return amp_dsp::wdf::kneeNorm(z);
+    return wdflib::kneeNorm(z);
 }
 
 // Two lanes through the scalar form, one call per lane.
 wdflib::Double2 kneeNormLaneByLane(wdflib::Double2 z) noexcept
 {
-    return wdflib::mapLanes(z, [](double lane) { return amp_dsp::wdf::kneeNorm(lane); });
+    return wdflib::mapLanes(z, [](double lane) { return wdflib::kneeNorm(lane); });
 }
 
 // Items are calls of the scalar forms, and lanes of the two-lane ones.
@@ -82,10 +81,10 @@ template <wdflib::Double2 (*knee)(wdflib::Double2)> void twoLaneLatency(benchmar
 
 BENCHMARK_TEMPLATE(kneeNormThroughput, kneeNormByPowers)->Name("kneeNormThroughput/powers");
 BENCHMARK_TEMPLATE(kneeNormThroughput, kneeNormByLog1p)->Name("kneeNormThroughput/log1p");
-BENCHMARK_TEMPLATE(kneeNormThroughput, amp_dsp::wdf::kneeNorm)->Name("kneeNormThroughput/kneeNorm");
+BENCHMARK_TEMPLATE(kneeNormThroughput, wdflib::kneeNorm)->Name("kneeNormThroughput/kneeNorm");
 BENCHMARK_TEMPLATE(kneeNormLatency, kneeNormByPowers)->Name("kneeNormLatency/powers");
 BENCHMARK_TEMPLATE(kneeNormLatency, kneeNormByLog1p)->Name("kneeNormLatency/log1p");
-BENCHMARK_TEMPLATE(kneeNormLatency, amp_dsp::wdf::kneeNorm)->Name("kneeNormLatency/kneeNorm");
+BENCHMARK_TEMPLATE(kneeNormLatency, wdflib::kneeNorm)->Name("kneeNormLatency/kneeNorm");
 BENCHMARK_TEMPLATE(twoLaneThroughput, kneeNormOfLanes)->Name("kneeNormThroughput/twoLanes");
 BENCHMARK_TEMPLATE(twoLaneThroughput, kneeNormLaneByLane)->Name("kneeNormThroughput/laneByLane");
 BENCHMARK_TEMPLATE(twoLaneLatency, kneeNormOfLanes)->Name("kneeNormLatency/twoLanes");

@@ -1,6 +1,6 @@
 #include "dsp/monolith/Voicing.h"
-#include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/WdfPowerStage.h"
+#include "wdflib/TanhViaExp.h"
 #include "wdflib/WrightOmega.h"
 
 #include <benchmark/benchmark.h>
@@ -81,7 +81,7 @@ void transcendentalFloor(benchmark::State& state)
         for (double a : signal)
         {
             sum += wdflib::omega::omega4(p3 + a * oneOverVt) - wdflib::omega::omega4(p3 - a * oneOverVt);
-            sum += amp_dsp::wdf::tanhViaExp(0.8 * a);
+            sum += wdflib::tanhViaExp(0.8 * a);
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -104,7 +104,7 @@ void transcendentalChain(benchmark::State& state)
             const double x = a + 1.0e-3 * carried;
             const double grid =
                 wdflib::omega::omega4(p3 + x * oneOverVt) - wdflib::omega::omega4(p3 - x * oneOverVt);
-            carried = amp_dsp::wdf::tanhViaExp(0.8 * grid);
+            carried = wdflib::tanhViaExp(0.8 * grid);
         }
         benchmark::DoNotOptimize(carried);
     }

@@ -1,6 +1,6 @@
 #include "bench/CallTiming.h"
-#include "dsp/wdf/TanhViaExp.h"
 #include "wdflib/Double2.h"
+#include "wdflib/TanhViaExp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +40,7 @@ double libraryForm(double x) noexcept
 }
 double scalarForm(double x) noexcept
 {
-    return amp_dsp::wdf::tanhViaExp(x);
+    return wdflib::tanhViaExp(x);
 }
 double standardTanh(double x) noexcept
 {
@@ -54,11 +54,11 @@ Double2 libraryFormPerLane(Double2 x) noexcept
 }
 Double2 scalarFormPerLane(Double2 x) noexcept
 {
-    return wdflib::mapLanes(x, [](double lane) { return amp_dsp::wdf::tanhViaExp(lane); });
+    return wdflib::mapLanes(x, [](double lane) { return wdflib::tanhViaExp(lane); });
 }
 Double2 twoLaneForm(Double2 x) noexcept
 {
-    return amp_dsp::wdf::tanhViaExp(x);
+    return wdflib::tanhViaExp(x);
 }
 
 // Arguments in a fixed pseudo-random order with random signs. "exp": magnitudes uniform in

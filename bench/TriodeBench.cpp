@@ -1,9 +1,9 @@
 #include "dsp/monolith/PreampGainLaw.h"
 #include "dsp/monolith/Voicing.h"
-#include "dsp/wdf/KneeNorm.h"
-#include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/WdfRcHighPass.h"
 #include "dsp/wdf/WdfTriodeStage.h"
+#include "wdflib/KneeNorm.h"
+#include "wdflib/TanhViaExp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -197,9 +197,9 @@ void triodeTranscendentalFloor(benchmark::State& state)
             sum += wdflib::omega::omega4(omegaArguments[n]);
             const double u = curveInputs[n];
             if (u >= 0.0)
-                sum += amp_dsp::wdf::tanhViaExp(curve.drive * u / curve.positiveSwing);
+                sum += wdflib::tanhViaExp(curve.drive * u / curve.positiveSwing);
             else
-                sum += amp_dsp::wdf::kneeNorm(curve.cutoffDrive * -u / curve.negativeSwing);
+                sum += wdflib::kneeNorm(curve.cutoffDrive * -u / curve.negativeSwing);
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/wdf/PowerStageParams.h"
-#include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/WdfRcHighPass.h"
 #include "dsp/wdf/WdfRcLowPass.h"
+#include "wdflib/TanhViaExp.h"
 #include "wdflib/wdflib.h"
 
 #include <algorithm>
@@ -278,7 +278,7 @@ inline T WdfPowerStageT<T>::outputStage(T gridVoltage, const HfDriveMapping& map
     const T swing = sag * T(params.headroom);
     const T driven = T(powerStage::OutputStage::gridGain) * gridVoltage /
                      wdflib::max(swing, T(powerStage::OutputStage::smallestSwing));
-    return tanhViaExp(driven) * swing * T(mapping.levelBoost);
+    return wdflib::tanhViaExp(driven) * swing * T(mapping.levelBoost);
 }
 
 template <typename T> inline void WdfPowerStageT<T>::followSupply(T outputStageLevel) noexcept

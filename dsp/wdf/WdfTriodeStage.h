@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dsp/wdf/KneeNorm.h"
-#include "dsp/wdf/TanhViaExp.h"
 #include "dsp/wdf/TriodeStageParams.h"
 #include "dsp/wdf/WdfRcHighPass.h"
 #include "wdflib/Flatten.h"
+#include "wdflib/KneeNorm.h"
+#include "wdflib/TanhViaExp.h"
 #include "wdflib/wdflib.h"
 
 #include <algorithm>
@@ -14,6 +14,11 @@
 
 namespace amp_dsp::wdf
 {
+
+// The cut-off side divides by kneeNorm, whose tables hold powers for one knee only.
+static_assert(TriodeCurveConstants::cutoffKnee == wdflib::kneeNormExponent &&
+                  TriodeCurveConstants::inverseCutoffKnee == wdflib::kneeNormInverseExponent,
+              "the triode curve's knee must be the one kneeNorm is tabulated for");
 
 /** One preamp triode stage: a wave-digital model of the grid circuit (driving source, coupling
     capacitor, grid leak, grid capacitance and a grid-conduction diode), a high-frequency shelf, a
@@ -196,7 +201,7 @@ template <typename S>
 inline S WdfTriodeStageT<T>::TransferCurve::conductingSide(S u) const noexcept
 {
     // A tanh that saturates at the positive swing.
-    return S(-positiveSwing) * tanhViaExp(S(drive) * u / S(positiveSwing));
+    return S(-positiveSwing) * wdflib::tanhViaExp(S(drive) * u / S(positiveSwing));
 }
 
 template <typename T>
@@ -205,7 +210,7 @@ inline S WdfTriodeStageT<T>::TransferCurve::cutoffSide(S u) const noexcept
 {
     // z / (1 + z^2.2)^(1 / 2.2), linear near 0 and approaching the negative swing.
     const S z = S(cutoffDrive) * -u / S(negativeSwing);
-    return S(negativeSwing) * z / kneeNorm(z);
+    return S(negativeSwing) * z / wdflib::kneeNorm(z);
 }
 
 template <typename T> inline T WdfTriodeStageT<T>::TransferCurve::applyTo(T u) const noexcept

@@ -1,8 +1,8 @@
 #include "tests/support/RealtimeGuard.h"
 
 #include "dsp/MonolithAmpEngine.h"
-#include "dsp/wdf/KneeNorm.h"
 #include "wdflib/Double2.h"
+#include "wdflib/KneeNorm.h"
 
 #include "tests/FloatBits.h"
 #include <gtest/gtest.h>
@@ -20,19 +20,21 @@
 namespace
 {
 using amp_dsp::MonolithAmpEngine;
-using amp_dsp::wdf::kneeNorm;
 using cinderpeak_test::bitsOf;
 using cinderpeak_test::fromBits;
 using cinderpeak_test::ulpsBetween;
+using wdflib::kneeNorm;
 using Curve = amp_dsp::wdf::TriodeCurveConstants;
 using wdflib::Double2;
+using wdflib::kneeNormExponent;
+using wdflib::kneeNormInverseExponent;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // The expression the curve's cut-off side is built on, as the C library evaluates it.
 double byPowers(double z)
 {
-    return std::pow(1.0 + std::pow(z, Curve::cutoffKnee), Curve::inverseCutoffKnee);
+    return std::pow(1.0 + std::pow(z, kneeNormExponent), kneeNormInverseExponent);
 }
 
 // (1 + z^p)^q for the two double constants, in long double. Above 1 it is taken as
@@ -41,8 +43,8 @@ double byPowers(double z)
 static_assert(std::numeric_limits<long double>::digits >= 64, "the reference needs extended precision");
 long double exactKnee(double z)
 {
-    const long double p = Curve::cutoffKnee;
-    const long double q = Curve::inverseCutoffKnee;
+    const long double p = kneeNormExponent;
+    const long double q = kneeNormInverseExponent;
     const long double x = z;
     if (z < 1.0)
         return std::pow(1.0L + std::pow(x, p), q);
@@ -155,8 +157,8 @@ std::vector<double> nodeMidpoints()
     for (int node = 0; node < 32; ++node)
     {
         const double midpoint = (node + 0.5) / 32.0;
-        addWithNeighbours(zs, std::pow(midpoint, 1.0 / Curve::cutoffKnee));
-        addWithNeighbours(zs, std::pow(midpoint, -1.0 / Curve::cutoffKnee));
+        addWithNeighbours(zs, std::pow(midpoint, 1.0 / kneeNormExponent));
+        addWithNeighbours(zs, std::pow(midpoint, -1.0 / kneeNormExponent));
     }
     return zs;
 }

@@ -1,5 +1,5 @@
-#include "dsp/wdf/TanhViaExp.h"
-#include "dsp/wdf/ExpAccurate.h"
+#include "wdflib/TanhViaExp.h"
+#include "wdflib/ExpAccurate.h"
 
 #include "tests/FloatBits.h"
 #include <gtest/gtest.h>
@@ -13,11 +13,11 @@
 
 namespace
 {
-using amp_dsp::wdf::expAccurate;
-using amp_dsp::wdf::tanhViaExp;
 using cinderpeak_test::bitsOf;
 using cinderpeak_test::ulpsBetween;
 using wdflib::Double2;
+using wdflib::expAccurate;
+using wdflib::tanhViaExp;
 
 // The triode curves take drive u / swing for u >= 0 (up to a few units); the power stage's output
 // stage takes 2.2 x / swing with |x| of a few volts and the swing at least 0.2, so up to about 30.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/wdf/TriodeStageParams.h"
 #include "wdflib/Double2.h"
 
 #include <array>
@@ -10,46 +9,31 @@
 #include <cstring>
 #include <limits>
 
-namespace amp_dsp::wdf
+namespace wdflib
 {
 
-/** (1 + z^2.2)^(1 / 2.2), the norm of the triode curve's cut-off side, for z >= 0, with the curve's
-    two double constants p = 2.2 and q = 0.45454545454545453 taken as they are. 1 at z = 0, z^(p q)
-    (about z) for large z, +inf at +inf, NaN for NaN and for z < 0.
+// The exponent p of the knee norm and q, the double nearest 1 / p. The tables below hold powers for
+// exactly these two doubles, so a curve that divides by kneeNorm must take its knee from here (the
+// triode stage checks its own against them when it compiles).
+inline constexpr double kneeNormExponent = 2.2;
+inline constexpr double kneeNormInverseExponent = 0.45454545454545453;
 
-    Over dense sweeps it stays within 1.5 ulps of the exact value and 2 ulps of std::pow(1 + std::pow(z, p),
-   q), which is itself up to 1.1 ulps off and overflows to +inf above z = 1.8e140, where this stays finite. It
-    calls no library function: its additions, multiplications and integer operations give the same
-    result wherever doubles are IEEE binary64 and the compiler does not contract or reassociate.
-
-    The method. With w = z^p below 1 and z^-p from 1 on, w lies in [0, 1] and the norm is (1 + w)^q,
-    times z^(p q) from 1 on. Both powers come from tables of nodes and short binomial series, in two
-    steps (kneeNormDetail::kneeBase and kneeNormDetail::normOfBase):
-
-    1. z = 2^e m with m in [1, 2). Then w = 2^(p n) m^(p s) with n = -|e| and s = +1 below 1, -1 from
-       1 on. Writing n = -(5 d + f), f in 0..4, 2^(p n) = 2^(-11 d) 2^(-p f) up to a factor
-       2^(-(5 p - 11) d) = 1 - 6.2e-16 d, left out: d > 0 makes w < 2^-8, where it moves the norm by
-       less than 2e-18. m lies within 1/64 of a cell centre c, so m^(p s) = c^(p s)
-       (1 + y)^(p s) with y = (m - c) / c, |y| < 1/64. A table holds 2^(-p f) c^(p s) rounded; the
-       series to y^10 leaves less than 2e-17.
-    2. w lies within 1/64 of a node k / 32, so (1 + w)^q = (1 + k / 32)^q (1 + y')^q with
-       y' = (w - k / 32) / (1 + k / 32), |y'| <= 1/64; a table holds the nodes' powers to 106 bits and
-       the series to y'^8 leaves less than 7e-19. From 1 on, z^(p q) = z z^(p q - 1) = z (1 + (p q - 1)
-       ln z), as p q - 1 = 4.7e-17 and the next term is below 1e-27.
-
-    Why the error stays small: the norm moves by only q w / (1 + w) <= q / 2 times w's relative
-    error, so step 1's few roundings (an ulp or so of w) cost at most a quarter ulp. In step 2 the
-    series part is below q / 64 = 0.007 of the node's power, so its own rounding is negligible, and
-    what is left is the rounding of the final sum and, from 1 on, of the product with z: half an ulp
-    each. The powers, in contrast, round 1 + z^p before raising it to q.
-
-    No branch depends on the data but the guard for NaN and negative z. */
+// (1 + z^p)^q for z >= 0 with p = kneeNormExponent and q = kneeNormInverseExponent, the two doubles
+// taken as they are: the norm of the triode curve's cut-off side. 1 at z = 0, z^(p q) (about z) for
+// large z, +inf at +inf, NaN for NaN and for z < 0.
+//
+// Over dense sweeps it stays within 1.5 ulps of the exact value and 2 ulps of
+// std::pow(1 + std::pow(z, p), q), which is itself up to 1.1 ulps off and overflows to +inf above
+// z = 1.8e140, where this stays finite. It calls no library function: its additions, multiplications
+// and integer operations give the same result wherever doubles are IEEE binary64 and the compiler does
+// not contract or reassociate. No branch depends on the data but the guard for NaN and negative z.
+// The method, and why its error stays this small, are at the end of this file.
 inline double kneeNorm(double z) noexcept;
 
-/** kneeNorm of each lane: lane k is bit for bit kneeNorm (lane k) for every argument, special values
-    included. Both lanes run the same operations at once; the table reads are one load per lane, and
-    the guard becomes a selection that is skipped while both lanes are in the domain. */
-inline wdflib::Double2 kneeNorm(wdflib::Double2 z) noexcept;
+// kneeNorm of each lane: lane k is bit for bit kneeNorm (lane k) for every argument, special values
+// included. Both lanes run the same operations at once; the table reads are one load per lane, and
+// the guard becomes a selection that is skipped while both lanes are in the domain.
+inline Double2 kneeNorm(Double2 z) noexcept;
 
 namespace kneeNormDetail
 {
@@ -248,13 +232,13 @@ template <size_t terms> constexpr std::array<double, terms> makeBinomialCoeffici
 inline constexpr size_t baseTerms = 10;
 /** (1 + y)^-p and (1 + y)^p, in the order of octaveCellPowers. */
 inline constexpr std::array<std::array<double, baseTerms>, 2> baseCoefficients = {
-    makeBinomialCoefficients<baseTerms>(-TriodeCurveConstants::cutoffKnee),
-    makeBinomialCoefficients<baseTerms>(TriodeCurveConstants::cutoffKnee)};
+    makeBinomialCoefficients<baseTerms>(-kneeNormExponent),
+    makeBinomialCoefficients<baseTerms>(kneeNormExponent)};
 
 inline constexpr size_t normTerms = 8;
 /** (1 + y)^q. */
 inline constexpr std::array<double, normTerms> normCoefficients =
-    makeBinomialCoefficients<normTerms>(TriodeCurveConstants::inverseCutoffKnee);
+    makeBinomialCoefficients<normTerms>(kneeNormInverseExponent);
 
 /** The low part of the exact product a b, given its rounding high (Dekker's splitting). */
 constexpr double productLow(double a, double b, double high)
@@ -280,7 +264,7 @@ constexpr double ln2 = 0.6931471805599453;
 
 /** (p q - 1) ln 2, about 3.3e-17: z^(p q) = z (1 + stretchPerOctave log2 z). */
 inline constexpr double stretchPerOctave =
-    productExcess(TriodeCurveConstants::cutoffKnee, TriodeCurveConstants::inverseCutoffKnee, 1.0) * ln2;
+    productExcess(kneeNormExponent, kneeNormInverseExponent, 1.0) * ln2;
 
 // The fields of a double's bits.
 inline constexpr std::uint64_t magnitudeMask = 0x7fffffffffffffffull;
@@ -395,14 +379,11 @@ inline NodeLookup<double> lookUpNode(double w) noexcept
 /** Coefficients for two lanes as aligned pairs, lane 0's first. */
 using LanePair = std::array<double, 2>;
 
-template <> struct SeriesCoefficients<wdflib::Double2>
+template <> struct SeriesCoefficients<Double2>
 {
     const LanePair* pairs = nullptr;
 
-    wdflib::Double2 operator[](size_t k) const noexcept
-    {
-        return wdflib::Double2(_mm_load_pd(pairs[k].data()));
-    }
+    Double2 operator[](size_t k) const noexcept { return Double2(_mm_load_pd(pairs[k].data())); }
 };
 
 /** baseCoefficients for two lanes: [sides][k] holds each lane's k-th coefficient, bit j of sides being
@@ -427,15 +408,14 @@ inline __m128i laneConstant(std::uint64_t value) noexcept
 }
 
 /** One double from each of two places, as the two lanes. */
-inline wdflib::Double2 loadLanes(const double* lane0, const double* lane1) noexcept
+inline Double2 loadLanes(const double* lane0, const double* lane1) noexcept
 {
-    return wdflib::Double2(_mm_loadh_pd(_mm_load_sd(lane0), lane1));
+    return Double2(_mm_loadh_pd(_mm_load_sd(lane0), lane1));
 }
 
 /** Step 1's look-ups for two lanes of any bits, each as lookUpCell (double) takes |z|. */
-inline CellLookup<wdflib::Double2> lookUpCell(wdflib::Double2 z) noexcept
+inline CellLookup<Double2> lookUpCell(Double2 z) noexcept
 {
-    using wdflib::Double2;
     const __m128i bits = _mm_and_si128(_mm_castpd_si128(z.lanes()), laneConstant(magnitudeMask));
 
     // The integers of the octave live in the low 32 bits of each 64-bit lane, whose high bits stay 0,
@@ -487,9 +467,8 @@ inline CellLookup<wdflib::Double2> lookUpCell(wdflib::Double2 z) noexcept
 
 /** Step 2's look-ups for two lanes of w. Whatever bits z held, step 1 leaves w in [0, 1], so the
     truncation fits and the node lies in the tables. */
-inline NodeLookup<wdflib::Double2> lookUpNode(wdflib::Double2 w) noexcept
+inline NodeLookup<Double2> lookUpNode(Double2 w) noexcept
 {
-    using wdflib::Double2;
     const __m128i node = _mm_cvttpd_epi32((w * Double2((double)nodesPerUnit) + Double2(0.5)).lanes());
     const int node0 = _mm_cvtsi128_si32(node);
     const int node1 = _mm_cvtsi128_si32(_mm_srli_si128(node, 4));
@@ -506,7 +485,7 @@ inline NodeLookup<wdflib::Double2> lookUpNode(wdflib::Double2 w) noexcept
 // The arithmetic of both steps, the same operations in the same order for one argument and for each
 // of two lanes.
 
-/** w = z^p below 1 and z^-p from 1 on, in [0, 1] (step 1 above). */
+/** w = z^p below 1 and z^-p from 1 on, in [0, 1] (step 1 of the method below). */
 template <typename T> inline T kneeBase(const CellLookup<T>& cell) noexcept
 {
     const T y = (cell.mantissa - cell.centre) * cell.inverseCentre;
@@ -514,7 +493,7 @@ template <typename T> inline T kneeBase(const CellLookup<T>& cell) noexcept
     return cell.octaveScale * scaled;
 }
 
-/** (1 + w)^q (1 + stretch) for w in [0, 1] and a small stretch (step 2 above). */
+/** (1 + w)^q (1 + stretch) for w in [0, 1] and a small stretch (step 2 of the method below). */
 template <typename T> inline T normOfBase(T w, T stretch) noexcept
 {
     const NodeLookup<T> node = lookUpNode(w);
@@ -529,8 +508,8 @@ template <typename T> inline T normOf(T z) noexcept
     const CellLookup<T> cell = lookUpCell(z);
     // log2 z to within 0.09 serves the stretch, which is below 4e-14 even at the largest z.
     const T octaves = cell.exponent + (cell.mantissa - T(1.0));
-    const T stretch = T(stretchPerOctave) * wdflib::select(octaves > T(0.0), octaves, T(0.0));
-    return wdflib::select(z < T(1.0), T(1.0), z) * normOfBase(kneeBase(cell), stretch);
+    const T stretch = T(stretchPerOctave) * select(octaves > T(0.0), octaves, T(0.0));
+    return select(z < T(1.0), T(1.0), z) * normOfBase(kneeBase(cell), stretch);
 }
 } // namespace kneeNormDetail
 
@@ -541,20 +520,41 @@ inline double kneeNorm(double z) noexcept
     return kneeNormDetail::normOf(z);
 }
 
-inline wdflib::Double2 kneeNorm(wdflib::Double2 z) noexcept
+inline Double2 kneeNorm(Double2 z) noexcept
 {
-    using wdflib::Double2;
 #if WDFLIB_DOUBLE2_SSE2
     const Double2 norm = kneeNormDetail::normOf(z);
     const Double2::Mask inDomain = z >= Double2(0.0);
-    if (wdflib::allLanes(inDomain))
+    if (allLanes(inDomain))
         return norm;
-    const Double2 outside =
-        wdflib::select(z < Double2(0.0), Double2(std::numeric_limits<double>::quiet_NaN()), z);
-    return wdflib::select(inDomain, norm, outside);
+    const Double2 outside = select(z < Double2(0.0), Double2(std::numeric_limits<double>::quiet_NaN()), z);
+    return select(inDomain, norm, outside);
 #else
     return Double2(kneeNorm(z.lane0()), kneeNorm(z.lane1()));
 #endif
 }
 
-} // namespace amp_dsp::wdf
+} // namespace wdflib
+
+// How kneeNorm works.
+//
+// With w = z^p below 1 and z^-p from 1 on, w lies in [0, 1] and the norm is (1 + w)^q, times z^(p q)
+// from 1 on. Both powers come from tables of nodes and short binomial series, in two steps
+// (kneeNormDetail::kneeBase and kneeNormDetail::normOfBase):
+//
+// 1. z = 2^e m with m in [1, 2). Then w = 2^(p n) m^(p s) with n = -|e| and s = +1 below 1, -1 from
+//    1 on. Writing n = -(5 d + f), f in 0..4, 2^(p n) = 2^(-11 d) 2^(-p f) up to a factor
+//    2^(-(5 p - 11) d) = 1 - 6.2e-16 d, left out: d > 0 makes w < 2^-8, where it moves the norm by
+//    less than 2e-18. m lies within 1/64 of a cell centre c, so m^(p s) = c^(p s) (1 + y)^(p s) with
+//    y = (m - c) / c, |y| < 1/64. A table holds 2^(-p f) c^(p s) rounded; the series to y^10 leaves
+//    less than 2e-17.
+// 2. w lies within 1/64 of a node k / 32, so (1 + w)^q = (1 + k / 32)^q (1 + y')^q with
+//    y' = (w - k / 32) / (1 + k / 32), |y'| <= 1/64; a table holds the nodes' powers to 106 bits and
+//    the series to y'^8 leaves less than 7e-19. From 1 on, z^(p q) = z z^(p q - 1) =
+//    z (1 + (p q - 1) ln z), as p q - 1 = 4.7e-17 and the next term is below 1e-27.
+//
+// Why the error stays small: the norm moves by only q w / (1 + w) <= q / 2 times w's relative error,
+// so step 1's few roundings (an ulp or so of w) cost at most a quarter ulp. In step 2 the series part
+// is below q / 64 = 0.007 of the node's power, so its own rounding is negligible, and what is left is
+// the rounding of the final sum and, from 1 on, of the product with z: half an ulp each. The powers,
+// in contrast, round 1 + z^p before raising it to q.

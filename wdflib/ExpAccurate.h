@@ -7,36 +7,17 @@
 #include <cstdint>
 #include <cstring>
 
-namespace amp_dsp::wdf
+namespace wdflib
 {
 
-/** e^x within about half an ulp, for double and for the two lanes of a wdflib::Double2, with lane k of
-    the two-lane form giving bit for bit what the double form gives for lane k's value.
-
-    It calls no library function: its additions and multiplications give the same result wherever
-    doubles are IEEE binary64 and the compiler neither contracts nor reassociates, and the rest is
-    integer work on the bits. Its one branch leaves the common path only for |x| > 700 or NaN. Like std::exp
-   it gives +inf above about 709.78, 0 below about -745.13, gradual underflow in between, +inf and 0 for the
-   infinities and NaN for NaN.
-
-    The method. With k the nearest integer to x 128 / ln 2, x = k ln 2 / 128 + r and |r| <= ln 2 / 256,
-    so e^x = 2^e 2^(j / 128) e^r with j = k mod 128 and e = (k - j) / 128:
-
-    1. r comes from x - k ln 2 / 128 with ln 2 / 128 split in two (Cody and Waite): the high part has
-       35 significant bits, so k times it is exact for every |k| < 2^18, and so is the subtraction
-       that cancels most of x.
-    2. A table holds each node 2^(j / 128) as the nearest double h and the relative rest
-       t = 2^(j / 128) / h - 1, so 2^(j / 128) e^r = h (1 + t + (e^r - 1)) up to t (e^r - 1), below
-       2^-60. e^r - 1 is its Taylor series to r^5, which leaves less than 6e-19.
-    3. The result is H + H (t + (e^r - 1)) with H = 2^e h, formed by adding e to h's exponent bits.
-       The bracket is below 0.003, so its roundings stay far below an ulp of the result, and the
-       final addition rounds once.
-
-    Step 3 needs H and the result to be normal numbers, so it serves |x| <= 700, everything the
-    engine asks for. Beyond that (and for NaN) the argument is clamped to where e^x is already +inf or
-    0, h (1 + ...) is formed unscaled, and the scaling by 2^e is done in two steps, by 2^(e / 2) and
-    by the rest: the first is exact and the second rounds only where the result is subnormal or
-    overflows, as one multiplication by 2^e would if 2^e were representable. */
+// e^x within about half an ulp, for double and for the two lanes of a Double2, with lane k of the
+// two-lane form giving bit for bit what the double form gives for lane k's value.
+//
+// It calls no library function: its additions and multiplications give the same result wherever
+// doubles are IEEE binary64 and the compiler neither contracts nor reassociates, and the rest is
+// integer work on the bits. Its one branch leaves the common path only for |x| > 700 or NaN. Like
+// std::exp it gives +inf above about 709.78, 0 below about -745.13, gradual underflow in between, +inf
+// and 0 for the infinities and NaN for NaN. The method is at the end of this file.
 template <typename T> inline T expAccurate(T x) noexcept;
 
 namespace expAccurateDetail
@@ -213,7 +194,7 @@ inline Scale<double> scaleOf(double shifted) noexcept
 
 // The two-lane forms do the same integer steps on the low 32 bits of each 64-bit lane; the high
 // halves carry the shift's exponent bits, which the shift by 52 pushes out.
-inline Node<wdflib::Double2> nodeOf(wdflib::Double2 shifted) noexcept
+inline Node<Double2> nodeOf(Double2 shifted) noexcept
 {
 #if WDFLIB_DOUBLE2_SSE2
     const __m128i k = _mm_castpd_si128(shifted.lanes());
@@ -223,8 +204,7 @@ inline Node<wdflib::Double2> nodeOf(wdflib::Double2 shifted) noexcept
     const __m128d high = _mm_unpacklo_pd(pair0, pair1);
     const __m128i exponent = _mm_slli_epi64(_mm_srai_epi32(k, tableBits), 52);
     const __m128d scaledHigh = _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(high), exponent));
-    return {wdflib::Double2(high), wdflib::Double2(_mm_unpackhi_pd(pair0, pair1)),
-            wdflib::Double2(scaledHigh)};
+    return {Double2(high), Double2(_mm_unpackhi_pd(pair0, pair1)), Double2(scaledHigh)};
 #else
     const Node<double> n0 = nodeOf(shifted.lane0());
     const Node<double> n1 = nodeOf(shifted.lane1());
@@ -232,7 +212,7 @@ inline Node<wdflib::Double2> nodeOf(wdflib::Double2 shifted) noexcept
 #endif
 }
 
-inline Scale<wdflib::Double2> scaleOf(wdflib::Double2 shifted) noexcept
+inline Scale<Double2> scaleOf(Double2 shifted) noexcept
 {
 #if WDFLIB_DOUBLE2_SSE2
     const __m128i k = _mm_castpd_si128(shifted.lanes());
@@ -240,7 +220,7 @@ inline Scale<wdflib::Double2> scaleOf(wdflib::Double2 shifted) noexcept
     const __m128i first = _mm_srai_epi32(k, tableBits + 1);
     const __m128i one = _mm_castpd_si128(_mm_set1_pd(1.0));
     auto power = [one](__m128i exponent)
-    { return wdflib::Double2(_mm_castsi128_pd(_mm_add_epi64(one, _mm_slli_epi64(exponent, 52)))); };
+    { return Double2(_mm_castsi128_pd(_mm_add_epi64(one, _mm_slli_epi64(exponent, 52)))); };
     return {power(first), power(_mm_sub_epi32(e, first))};
 #else
     const Scale<double> s0 = scaleOf(shifted.lane0());
@@ -260,7 +240,7 @@ template <typename T> inline T expOfModerate(T x) noexcept
 /** e^x for any x, NaN included. */
 template <typename T> inline T expOfAny(T x) noexcept
 {
-    const Reduction<T> reduction = reduce(wdflib::clamp(x, T(lowestArgument), T(highestArgument)));
+    const Reduction<T> reduction = reduce(clamp(x, T(lowestArgument), T(highestArgument)));
     const Node<T> node = nodeOf(reduction.shifted);
     const Scale<T> scale = scaleOf(reduction.shifted);
     const T mantissa = node.high + node.high * excess(reduction.r, node.rest);
@@ -279,11 +259,32 @@ template <typename T> inline T expAccurate(T x) noexcept
     namespace d = expAccurateDetail;
 
     // Each lane takes the general form exactly where the double form would.
-    const auto moderate = wdflib::abs(x) <= T(d::moderateLimit);
+    const auto moderate = abs(x) <= T(d::moderateLimit);
     const T result = d::expOfModerate(x);
     if (d::allLanes(moderate))
         return result;
-    return wdflib::select(moderate, result, d::expOfAny(x));
+    return select(moderate, result, d::expOfAny(x));
 }
 
-} // namespace amp_dsp::wdf
+} // namespace wdflib
+
+// How expAccurate works.
+//
+// With k the nearest integer to x 128 / ln 2, x = k ln 2 / 128 + r and |r| <= ln 2 / 256, so
+// e^x = 2^e 2^(j / 128) e^r with j = k mod 128 and e = (k - j) / 128:
+//
+// 1. r comes from x - k ln 2 / 128 with ln 2 / 128 split in two (Cody and Waite): the high part has
+//    35 significant bits, so k times it is exact for every |k| < 2^18, and so is the subtraction that
+//    cancels most of x.
+// 2. A table holds each node 2^(j / 128) as the nearest double h and the relative rest
+//    t = 2^(j / 128) / h - 1, so 2^(j / 128) e^r = h (1 + t + (e^r - 1)) up to t (e^r - 1), below
+//    2^-60. e^r - 1 is its Taylor series to r^5, which leaves less than 6e-19.
+// 3. The result is H + H (t + (e^r - 1)) with H = 2^e h, formed by adding e to h's exponent bits. The
+//    bracket is below 0.003, so its roundings stay far below an ulp of the result, and the final
+//    addition rounds once.
+//
+// Step 3 needs H and the result to be normal numbers, so it serves |x| <= 700, everything the engine
+// asks for. Beyond that (and for NaN) the argument is clamped to where e^x is already +inf or 0,
+// h (1 + ...) is formed unscaled, and the scaling by 2^e is done in two steps, by 2^(e / 2) and by the
+// rest: the first is exact and the second rounds only where the result is subnormal or overflows, as
+// one multiplication by 2^e would if 2^e were representable.

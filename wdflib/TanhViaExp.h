@@ -1,15 +1,15 @@
 #pragma once
 
-#include "dsp/wdf/ExpAccurate.h"
 #include "wdflib/Double2.h"
+#include "wdflib/ExpAccurate.h"
 
 #include <cmath>
 
-namespace amp_dsp::wdf
+namespace wdflib
 {
 
 /** The hyperbolic tangent, within 2 ulps of the C library's std::tanh, for double and for the two
-    lanes of a wdflib::Double2; lane k of the two-lane form is bit for bit the double form of lane k.
+    lanes of a Double2; lane k of the two-lane form is bit for bit the double form of lane k.
 
     The C library forms tanh from expm1 at every magnitude. Once |x| >= 0.55, tanh(|x|) >= 0.5 and
     1 - 2 / (e^(2|x|) + 1) loses nothing to cancellation, so an exp serves instead: expAccurate, which
@@ -17,7 +17,7 @@ namespace amp_dsp::wdf
     x^2 serves (Moshier's, from the Cephes library: x + x^3 P(x^2) / Q(x^2)), with no library call and
     within 2 ulps of the C library's there; beyond 22 the result rounds to 1, below 2^-55 to x. */
 inline double tanhViaExp(double x) noexcept;
-inline wdflib::Double2 tanhViaExp(wdflib::Double2 x) noexcept;
+inline Double2 tanhViaExp(Double2 x) noexcept;
 
 namespace tanhViaExpDetail
 {
@@ -49,12 +49,11 @@ template <typename T> inline T aboveThreshold(T magnitude) noexcept
 }
 
 /** std::copysign per lane: the magnitude of the first, the sign bit of the second. */
-inline wdflib::Double2 copySign(wdflib::Double2 magnitude, wdflib::Double2 sign) noexcept
+inline Double2 copySign(Double2 magnitude, Double2 sign) noexcept
 {
 #if WDFLIB_DOUBLE2_SSE2
     const __m128d signBit = _mm_set1_pd(-0.0);
-    return wdflib::Double2(
-        _mm_or_pd(_mm_andnot_pd(signBit, magnitude.lanes()), _mm_and_pd(signBit, sign.lanes())));
+    return Double2(_mm_or_pd(_mm_andnot_pd(signBit, magnitude.lanes()), _mm_and_pd(signBit, sign.lanes())));
 #else
     return {std::copysign(magnitude.lane0(), sign.lane0()), std::copysign(magnitude.lane1(), sign.lane1())};
 #endif
@@ -76,27 +75,26 @@ inline double tanhViaExp(double x) noexcept
     return std::copysign(result, x);
 }
 
-inline wdflib::Double2 tanhViaExp(wdflib::Double2 x) noexcept
+inline Double2 tanhViaExp(Double2 x) noexcept
 {
     namespace d = tanhViaExpDetail;
-    using wdflib::Double2;
 
-    const Double2 magnitude = wdflib::abs(x);
+    const Double2 magnitude = abs(x);
     const Double2::Mask below = magnitude < Double2(d::expThreshold);
     Double2 result;
-    if (wdflib::allLanes(below))
+    if (allLanes(below))
         result = d::belowThreshold(magnitude);
-    else if (!wdflib::anyLane(below))
+    else if (!anyLane(below))
         result = d::aboveThreshold(magnitude);
     else
-        result = wdflib::select(below, d::belowThreshold(magnitude), d::aboveThreshold(magnitude));
+        result = select(below, d::belowThreshold(magnitude), d::aboveThreshold(magnitude));
 
     // From 22 on the result is 1; a NaN keeps its magnitude, so that the sign restored below gives back
     // x itself, as the double form returns it.
-    const Double2 limit = wdflib::select(magnitude >= Double2(d::saturation), Double2(1.0), magnitude);
-    result = wdflib::select(magnitude < Double2(d::saturation), result, limit);
-    result = wdflib::select(magnitude < Double2(d::tiny), magnitude, result);
+    const Double2 limit = select(magnitude >= Double2(d::saturation), Double2(1.0), magnitude);
+    result = select(magnitude < Double2(d::saturation), result, limit);
+    result = select(magnitude < Double2(d::tiny), magnitude, result);
     return d::copySign(result, x);
 }
 
-} // namespace amp_dsp::wdf
+} // namespace wdflib
