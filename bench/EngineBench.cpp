@@ -12,6 +12,11 @@
 namespace
 {
 using amp_dsp::MonolithAmpEngine;
+using EngineProbe = MonolithAmpEngine::TestProbe;
+using StageProbe = amp_dsp::wdf::WdfTriodeStage::TestProbe;
+using PowerProbe = amp_dsp::wdf::WdfPowerStage::TestProbe;
+using DiodeProbe = decltype(amp_dsp::wdf::WdfTriodeStage::GridNetwork::gridDiode)::TestProbe;
+using PairProbe = decltype(amp_dsp::wdf::WdfPowerStage::CouplingNetwork::clipDiodes)::TestProbe;
 using Curve = amp_dsp::wdf::TriodeCurveConstants;
 
 constexpr double benchRate = 192000.0;
@@ -105,7 +110,7 @@ struct EngineCallArguments
         std::array<std::array<amp_dsp::wdf::WdfRcHighPass, 3>, 2> shelves;
         for (int c = 0; c < 2; ++c)
         {
-            const auto& channel = engine.getChannel(c);
+            const auto& channel = EngineProbe::channel(engine, c);
             const std::array<const amp_dsp::wdf::WdfTriodeStage*, 3> stages = {
                 &channel.stage1, &channel.stage2, &channel.stage3};
             for (size_t s = 0; s < 3; ++s)
@@ -123,7 +128,7 @@ struct EngineCallArguments
             std::array<double, 2> envelopes{};
             for (int c = 0; c < 2; ++c)
             {
-                envelopes[(size_t)c] = engine.getChannel(c).power.getSagEnvelope();
+                envelopes[(size_t)c] = PowerProbe::sagEnvelope(EngineProbe::channel(engine, c).power);
                 one.setSample(c, 0, signal.getSample(c, n));
             }
             juce::dsp::AudioBlock<float> block(one);
@@ -131,7 +136,7 @@ struct EngineCallArguments
 
             for (int c = 0; c < 2; ++c)
             {
-                const auto& channel = engine.getChannel(c);
+                const auto& channel = EngineProbe::channel(engine, c);
                 const std::array<const amp_dsp::wdf::WdfTriodeStage*, 3> stages = {
                     &channel.stage1, &channel.stage2, &channel.stage3};
                 SampleCalls sample;
@@ -139,11 +144,12 @@ struct EngineCallArguments
                 {
                     const auto& stage = *stages[s];
                     const auto& p = stage.getParameters();
-                    const auto& diode = stage.getGridNetwork().gridDiode;
-                    sample.stages[s].omega =
-                        diode.k3() + diode.getIncidentWave() / Circuit::diodeThermalVoltage + diode.k2();
+                    const auto& diode = StageProbe::gridNetwork(stage).gridDiode;
+                    sample.stages[s].omega = DiodeProbe::logRIsOverVt(diode) +
+                                             diode.getIncidentWave() / Circuit::diodeThermalVoltage +
+                                             DiodeProbe::rIsOverVt(diode);
 
-                    const double vg = stage.getGridVoltage();
+                    const double vg = StageProbe::gridVoltage(stage);
                     const double u = p.bias + vg + p.shelfAmount * shelves[(size_t)c][s].process(vg);
                     sample.stages[s].conducting = u >= 0.0;
                     sample.stages[s].curve = u >= 0.0
@@ -152,11 +158,11 @@ struct EngineCallArguments
                 }
 
                 const auto& power = channel.power;
-                const auto& network = power.getCouplingNetwork();
+                const auto& network = PowerProbe::couplingNetwork(power);
                 const double a = std::abs(network.clipDiodes.getIncidentWave());
                 const double aOverV = a / (Coupling::clipDiodesPerString * Coupling::clipThermalVoltage);
-                sample.pairForward = network.clipDiodes.p3() + aOverV;
-                sample.pairReverse = network.clipDiodes.p3() - aOverV;
+                sample.pairForward = PairProbe::logRIsOverVt(network.clipDiodes) + aOverV;
+                sample.pairReverse = PairProbe::logRIsOverVt(network.clipDiodes) - aOverV;
 
                 const double sag = amp_dsp::wdf::WdfPowerStage::sagFactor(envelopes[(size_t)c],
                                                                           power.getParameters().sagDepth);

@@ -14,6 +14,8 @@
 namespace
 {
 using amp_dsp::wdf::WdfTriodeStage;
+using StageProbe = WdfTriodeStage::TestProbe;
+using DiodeProbe = decltype(WdfTriodeStage::GridNetwork::gridDiode)::TestProbe;
 using Circuit = amp_dsp::wdf::TriodeGridCircuit;
 using Curve = amp_dsp::wdf::TriodeCurveConstants;
 
@@ -62,15 +64,16 @@ struct PreampSignals
                 const double input = x;
                 x = stages[s].process(input, 1.0);
 
-                const auto& diode = stages[s].getGridNetwork().gridDiode;
+                const auto& diode = StageProbe::gridNetwork(stages[s]).gridDiode;
                 const double a = diode.getIncidentWave();
-                const double vg = stages[s].getGridVoltage();
+                const double vg = StageProbe::gridVoltage(stages[s]);
                 const double u = voicings[s].bias + vg + voicings[s].shelfAmount * shelves[s].process(vg);
                 if (n >= settle)
                 {
                     inputs[s].push_back(input);
-                    omegaArguments[s].push_back(diode.k3() + a * (1.0 / Circuit::diodeThermalVoltage) +
-                                                diode.k2());
+                    omegaArguments[s].push_back(DiodeProbe::logRIsOverVt(diode) +
+                                                a * (1.0 / Circuit::diodeThermalVoltage) +
+                                                DiodeProbe::rIsOverVt(diode));
                     curveInputs[s].push_back(u);
                 }
             }

@@ -51,10 +51,6 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
     float getStoredParameter(int index) const noexcept { return parameters[(size_t)index]; }
-    const juce::SmoothedValue<float>& getSmoother(int index) const noexcept
-    {
-        return smoothers[(size_t)index];
-    }
 
     // The per-sample values every channel shares, derived from the smoothed parameters.
     struct SampleControls
@@ -135,7 +131,19 @@ public:
                                         Channel& second) noexcept;
     };
 
-    const Channel& getChannel(int index) const noexcept { return channels[(size_t)index]; }
+    // Reads a channel's circuits and a parameter's glide, for tests and benchmarks; the processor
+    // needs neither.
+    struct TestProbe
+    {
+        static const Channel& channel(const MonolithAmpEngine& engine, int index) noexcept
+        {
+            return engine.channels[(size_t)index];
+        }
+        static const juce::SmoothedValue<float>& smoother(const MonolithAmpEngine& engine, int index) noexcept
+        {
+            return engine.smoothers[(size_t)index];
+        }
+    };
 
 private:
     // The smoother's target for a stored value: the bypass switch glides between 0 and 1 only.

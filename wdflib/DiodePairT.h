@@ -73,12 +73,16 @@ public:
         return this->b;
     }
 
-    /** R Is */
-    T p1() const noexcept { return constants.rIs; }
-    /** R Is / V */
-    T p2() const noexcept { return constants.rIsOverVt; }
-    /** ln(R Is / V) */
-    T p3() const noexcept { return constants.logRIsOverVt; }
+    /** The constants of the reflection, for tests and benchmarks; the tree itself needs none of them. */
+    struct TestProbe
+    {
+        /** R Is */
+        static T rIs(const DiodePairT& pair) noexcept { return pair.constants.rIs; }
+        /** R Is / V */
+        static T rIsOverVt(const DiodePairT& pair) noexcept { return pair.constants.rIsOverVt; }
+        /** ln(R Is / V) */
+        static T logRIsOverVt(const DiodePairT& pair) noexcept { return pair.constants.logRIsOverVt; }
+    };
 
 private:
     // +1, -1 or 0 (also for NaN), per lane.

@@ -54,12 +54,16 @@ public:
         return this->b;
     }
 
-    /** 2 R Is */
-    T k1() const noexcept { return twoRIs; }
-    /** R Is / V */
-    T k2() const noexcept { return constants.rIsOverVt; }
-    /** ln(R Is / V) */
-    T k3() const noexcept { return constants.logRIsOverVt; }
+    /** The constants of the reflection, for tests and benchmarks; the tree itself needs none of them. */
+    struct TestProbe
+    {
+        /** 2 R Is */
+        static T twoRIs(const DiodeT& diode) noexcept { return diode.twoRIs; }
+        /** R Is / V */
+        static T rIsOverVt(const DiodeT& diode) noexcept { return diode.constants.rIsOverVt; }
+        /** ln(R Is / V) */
+        static T logRIsOverVt(const DiodeT& diode) noexcept { return diode.constants.logRIsOverVt; }
+    };
 
 private:
     Next& next;

@@ -56,16 +56,6 @@ public:
                 transposedS[j][i] = sMatrix[i][j];
     }
 
-    /** The scattering matrix as setSMatrixData() takes it (row i gives the wave sent to port i). */
-    Matrix getSMatrix() const noexcept
-    {
-        Matrix sMatrix{};
-        for (std::size_t i = 0; i < numPorts; ++i)
-            for (std::size_t j = 0; j < numPorts; ++j)
-                sMatrix[i][j] = transposedS[j][i];
-        return sMatrix;
-    }
-
     /** The ports' present port resistances, in port order. */
     Vector getPortImpedances() const noexcept
     {
@@ -88,11 +78,28 @@ public:
     /** An impedance change from any port (or from below one) ends here and runs the policy. */
     void calcImpedance() override { ImpedancePolicy::calcImpedance(*this); }
 
-    /** Waves received from the ports at their last reflection, in port order. */
-    const Vector& getWavesFromPorts() const noexcept { return wavesFromPorts; }
+    /** Reads the matrix and the waves of the last step, for tests; the ports need none of it. */
+    struct TestProbe
+    {
+        /** The scattering matrix as setSMatrixData() takes it (row i gives the wave sent to port i). */
+        static Matrix scatteringMatrix(const RootRtypeAdaptor& root) noexcept
+        {
+            Matrix sMatrix{};
+            for (std::size_t i = 0; i < numPorts; ++i)
+                for (std::size_t j = 0; j < numPorts; ++j)
+                    sMatrix[i][j] = root.transposedS[j][i];
+            return sMatrix;
+        }
 
-    /** Waves sent to the ports at the last scattering, in port order. */
-    const Vector& getWavesToPorts() const noexcept { return wavesToPorts; }
+        /** Waves received from the ports at their last reflection, in port order. */
+        static const Vector& wavesFromPorts(const RootRtypeAdaptor& root) noexcept
+        {
+            return root.wavesFromPorts;
+        }
+
+        /** Waves sent to the ports at the last scattering, in port order. */
+        static const Vector& wavesToPorts(const RootRtypeAdaptor& root) noexcept { return root.wavesToPorts; }
+    };
 
     /** One step in this library's usual order: scatter the waves the ports reflected at the end of
         the previous call, then, port by port, send the new wave down and take the port's reflection. */

@@ -24,8 +24,12 @@ public:
         calcImpedance();
     }
 
-    /** gamma1 = G1 / (G1 + G2), port 1's share of the adaptor's port conductance. */
-    T getGamma1() const noexcept { return gamma1; }
+    /** Reads the scattering coefficient, for tests. */
+    struct TestProbe
+    {
+        /** gamma1 = G1 / (G1 + G2), port 1's share of the adaptor's port conductance. */
+        static T gamma1(const WDFParallelT& adaptor) noexcept { return adaptor.gamma1; }
+    };
 
     template <typename Visitor> void visitState(Visitor&& visit)
     {

@@ -23,8 +23,12 @@ public:
         calcImpedance();
     }
 
-    /** gamma1 = R1 / (R1 + R2), port 1's share of the adaptor's port resistance. */
-    T getGamma1() const noexcept { return gamma1; }
+    /** Reads the scattering coefficient, for tests. */
+    struct TestProbe
+    {
+        /** gamma1 = R1 / (R1 + R2), port 1's share of the adaptor's port resistance. */
+        static T gamma1(const WDFSeriesT& adaptor) noexcept { return adaptor.gamma1; }
+    };
 
     void calcImpedance() override
     {

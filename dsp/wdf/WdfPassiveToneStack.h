@@ -119,10 +119,29 @@ public:
     double getBass() const noexcept { return bass; }
     double getMiddle() const noexcept { return middle; }
     double getTreble() const noexcept { return treble; }
-    bool isMatrixDirty() const noexcept { return matrixDirty; }
-    typename Root::Vector getPortResistances() const noexcept { return root.getPortImpedances(); }
-    typename Root::Matrix getScatteringMatrix() const noexcept { return root.getSMatrix(); }
-    const std::array<double, numPorts>& getOutputCoefficients() const noexcept { return outputCoefficients; }
+
+    /** Reads the solved circuit, for tests; processing needs none of it. */
+    struct TestProbe
+    {
+        /** Whether the next sample solves the circuit again first. */
+        static bool solveIsDue(const WdfPassiveToneStackT& stack) noexcept { return stack.matrixDirty; }
+        /** The root's ports' resistances: source, treble, bass and middle capacitor. */
+        static typename Root::Vector portResistances(const WdfPassiveToneStackT& stack) noexcept
+        {
+            return stack.root.getPortImpedances();
+        }
+        /** The scattering matrix the last solve handed to the root. */
+        static typename Root::Matrix scatteringMatrix(const WdfPassiveToneStackT& stack) noexcept
+        {
+            return Root::TestProbe::scatteringMatrix(stack.root);
+        }
+        /** The output node's voltage per unit wave from each port. */
+        static const std::array<double, numPorts>&
+        outputCoefficients(const WdfPassiveToneStackT& stack) noexcept
+        {
+            return stack.outputCoefficients;
+        }
+    };
 
 private:
     static Params constructionParams() noexcept;

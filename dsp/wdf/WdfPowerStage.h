@@ -132,12 +132,32 @@ public:
     const Params& getParameters() const noexcept { return params; }
     double getHfDrive() const noexcept { return hfDrive; }
     double getSampleRate() const noexcept { return sampleRate; }
-    double getAttackCoefficient() const noexcept { return attackCoefficient; }
-    double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
-    T getSagEnvelope() const noexcept { return sagEnvelope; }
-    T getFeedbackState() const noexcept { return feedbackState; }
-    const CouplingNetwork& getCouplingNetwork() const noexcept { return network; }
-    const WdfRcLowPassT<T>& getLowPass() const noexcept { return lowPass; }
+
+    /** Reads the section's inner state, for tests and benchmarks; processing needs none of it. */
+    struct TestProbe
+    {
+        /** The supply envelope's one-pole coefficients while it rises and while it falls. */
+        static double sagAttackCoefficient(const WdfPowerStageT& stage) noexcept
+        {
+            return stage.attackCoefficient;
+        }
+        static double sagReleaseCoefficient(const WdfPowerStageT& stage) noexcept
+        {
+            return stage.releaseCoefficient;
+        }
+        /** The supply envelope after the last sample. */
+        static T sagEnvelope(const WdfPowerStageT& stage) noexcept { return stage.sagEnvelope; }
+        /** The filtered output the next sample feeds back, after its limit. */
+        static T feedbackSignal(const WdfPowerStageT& stage) noexcept { return stage.feedbackState; }
+        static const CouplingNetwork& couplingNetwork(const WdfPowerStageT& stage) noexcept
+        {
+            return stage.network;
+        }
+        static const WdfRcLowPassT<T>& outputLowPass(const WdfPowerStageT& stage) noexcept
+        {
+            return stage.lowPass;
+        }
+    };
 
     // One sample on its way through the section.
     struct PendingSample

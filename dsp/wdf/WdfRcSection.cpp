@@ -35,22 +35,6 @@ template <typename T, RcResponse Response> double WdfRcSectionT<T, Response>::ge
     return sampleRate;
 }
 
-template <typename T, RcResponse Response> T WdfRcSectionT<T, Response>::getCapacitance() const noexcept
-{
-    return capacitor.getCapacitanceValue();
-}
-
-template <typename T, RcResponse Response> T WdfRcSectionT<T, Response>::getResistance() const noexcept
-{
-    return resistor.getResistanceValue();
-}
-
-template <typename T, RcResponse Response>
-T WdfRcSectionT<T, Response>::getCapacitorPortResistance() const noexcept
-{
-    return capacitor.getPortResistance();
-}
-
 template class WdfRcSectionT<double, RcResponse::highPass>;
 template class WdfRcSectionT<wdflib::Double2, RcResponse::highPass>;
 template class WdfRcSectionT<double, RcResponse::lowPass>;

@@ -59,9 +59,23 @@ public:
     }
 
     double getSampleRate() const noexcept;
-    T getCapacitance() const noexcept;
-    T getResistance() const noexcept;
-    T getCapacitorPortResistance() const noexcept;
+
+    /** Reads the tuned elements, for tests; processing needs none of it. */
+    struct TestProbe
+    {
+        static T capacitance(const WdfRcSectionT& section) noexcept
+        {
+            return section.capacitor.getCapacitanceValue();
+        }
+        static T resistance(const WdfRcSectionT& section) noexcept
+        {
+            return section.resistor.getResistanceValue();
+        }
+        static T capacitorPortResistance(const WdfRcSectionT& section) noexcept
+        {
+            return section.capacitor.getPortResistance();
+        }
+    };
 
 protected:
     // Only the named sections construct one, each with its own order of arguments.

@@ -152,11 +152,25 @@ public:
 
     const Params& getParameters() const noexcept { return params; }
     double getSampleRate() const noexcept { return sampleRate; }
-    /** Grid voltage of the last processed sample. */
-    T getGridVoltage() const noexcept { return wdflib::voltage(grid.gridShunt); }
-    const GridNetwork& getGridNetwork() const noexcept { return grid; }
-    const WdfRcHighPassT<T>& getShelfHighPass() const noexcept { return shelfHighPass; }
-    const WdfRcHighPassT<T>& getCouplingHighPass() const noexcept { return couplingHighPass; }
+
+    /** Reads the stage's inner circuits, for tests and benchmarks; processing needs none of it. */
+    struct TestProbe
+    {
+        /** Grid voltage of the last processed sample. */
+        static T gridVoltage(const WdfTriodeStageT& stage) noexcept
+        {
+            return wdflib::voltage(stage.grid.gridShunt);
+        }
+        static const GridNetwork& gridNetwork(const WdfTriodeStageT& stage) noexcept { return stage.grid; }
+        static const WdfRcHighPassT<T>& shelfHighPass(const WdfTriodeStageT& stage) noexcept
+        {
+            return stage.shelfHighPass;
+        }
+        static const WdfRcHighPassT<T>& couplingHighPass(const WdfTriodeStageT& stage) noexcept
+        {
+            return stage.couplingHighPass;
+        }
+    };
 
 private:
     /** Input clamp, grid network and shelf path: the operating signal u that the curve takes. */

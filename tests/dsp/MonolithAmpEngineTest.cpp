@@ -8,6 +8,8 @@
 namespace
 {
 using amp_dsp::MonolithAmpEngine;
+using EngineProbe = MonolithAmpEngine::TestProbe;
+using HighPassProbe = amp_dsp::wdf::WdfRcHighPass::TestProbe;
 
 juce::dsp::ProcessSpec specAt(double rate)
 {
@@ -39,7 +41,7 @@ int samplesUntilSettled(MonolithAmpEngine& engine, int index)
 {
     juce::AudioBuffer<float> one(1, 1);
     int count = 0;
-    while (engine.getSmoother(index).isSmoothing() && count < 100000)
+    while (EngineProbe::smoother(engine, index).isSmoothing() && count < 100000)
     {
         one.clear();
         process(engine, one);
@@ -72,8 +74,8 @@ TEST(MonolithAmpEngineConstruction, AppliesParametersAtOnceBeforeTheFirstPrepare
 {
     MonolithAmpEngine engine;
     engine.setParameter(MonolithAmpEngine::gain, 0.2f);
-    EXPECT_FALSE(engine.getSmoother(MonolithAmpEngine::gain).isSmoothing());
-    EXPECT_FLOAT_EQ(engine.getSmoother(MonolithAmpEngine::gain).getCurrentValue(), 0.2f);
+    EXPECT_FALSE(EngineProbe::smoother(engine, MonolithAmpEngine::gain).isSmoothing());
+    EXPECT_FLOAT_EQ(EngineProbe::smoother(engine, MonolithAmpEngine::gain).getCurrentValue(), 0.2f);
 }
 
 // Before the first prepare a new value takes effect without a glide, so no smoother moves: the
@@ -121,11 +123,12 @@ TEST_F(MonolithAmpEngineTest, TunesTheOutputHighPassTo12HzAcross100kOhm)
     const double capacitance = 1.0 / (2.0 * juce::MathConstants<double>::pi * 12.0 * 100.0e3);
     for (int c = 0; c < 2; ++c)
     {
-        const auto& highPass = engine.getChannel(c).outputHighPass;
-        EXPECT_NEAR(highPass.getCapacitance(), capacitance, 1e-15);
-        EXPECT_DOUBLE_EQ(highPass.getResistance(), 100.0e3);
-        EXPECT_NEAR(highPass.getCapacitorPortResistance(), 1.0 / (2.0 * capacitance * 192000.0), 1e-9);
-        EXPECT_NEAR(highPass.getCapacitorPortResistance(), 19.6350, 1e-4);
+        const auto& highPass = EngineProbe::channel(engine, c).outputHighPass;
+        EXPECT_NEAR(HighPassProbe::capacitance(highPass), capacitance, 1e-15);
+        EXPECT_DOUBLE_EQ(HighPassProbe::resistance(highPass), 100.0e3);
+        EXPECT_NEAR(HighPassProbe::capacitorPortResistance(highPass), 1.0 / (2.0 * capacitance * 192000.0),
+                    1e-9);
+        EXPECT_NEAR(HighPassProbe::capacitorPortResistance(highPass), 19.6350, 1e-4);
     }
 }
 
@@ -145,9 +148,9 @@ TEST_F(MonolithAmpEngineTest, ClampsAndIgnoresParametersAsDocumented)
 TEST_F(MonolithAmpEngineTest, BypassGlidesTowardsZeroOrOneByTheHalfwayThreshold)
 {
     engine.setParameter(MonolithAmpEngine::masterBypass, 0.5f);
-    EXPECT_EQ(engine.getSmoother(MonolithAmpEngine::masterBypass).getTargetValue(), 1.0f);
+    EXPECT_EQ(EngineProbe::smoother(engine, MonolithAmpEngine::masterBypass).getTargetValue(), 1.0f);
     engine.setParameter(MonolithAmpEngine::masterBypass, 0.49f);
-    EXPECT_EQ(engine.getSmoother(MonolithAmpEngine::masterBypass).getTargetValue(), 0.0f);
+    EXPECT_EQ(EngineProbe::smoother(engine, MonolithAmpEngine::masterBypass).getTargetValue(), 0.0f);
     EXPECT_FLOAT_EQ(engine.getStoredParameter(MonolithAmpEngine::masterBypass), 0.49f);
 }
 
@@ -158,9 +161,9 @@ TEST_F(MonolithAmpEngineTest, PrepareSnapsSmoothersToTheStoredValuesWithoutARamp
     engine.prepare(specAt(96000.0));
 
     for (int i = 0; i < MonolithAmpEngine::numParameters; ++i)
-        EXPECT_FALSE(engine.getSmoother(i).isSmoothing()) << i;
-    EXPECT_FLOAT_EQ(engine.getSmoother(MonolithAmpEngine::treble).getCurrentValue(), 0.1f);
-    EXPECT_FLOAT_EQ(engine.getSmoother(MonolithAmpEngine::masterBypass).getCurrentValue(), 1.0f);
+        EXPECT_FALSE(EngineProbe::smoother(engine, i).isSmoothing()) << i;
+    EXPECT_FLOAT_EQ(EngineProbe::smoother(engine, MonolithAmpEngine::treble).getCurrentValue(), 0.1f);
+    EXPECT_FLOAT_EQ(EngineProbe::smoother(engine, MonolithAmpEngine::masterBypass).getCurrentValue(), 1.0f);
 }
 
 TEST_F(MonolithAmpEngineTest, RampsLast15Or20MillisecondsAtTheEngineRate)
@@ -269,12 +272,12 @@ TEST_F(MonolithAmpEngineTest, ChannelsStayExactAfterAMonoBlockMovedTheToneKnobs)
 TEST_F(MonolithAmpEngineTest, AnEmptyBlockChangesNothingNotEvenTheSmoothers)
 {
     engine.setParameter(MonolithAmpEngine::gain, 0.0f);
-    const auto before = engine.getSmoother(MonolithAmpEngine::gain).getCurrentValue();
+    const auto before = EngineProbe::smoother(engine, MonolithAmpEngine::gain).getCurrentValue();
 
     juce::AudioBuffer<float> empty(2, 0);
     process(engine, empty);
 
-    EXPECT_EQ(engine.getSmoother(MonolithAmpEngine::gain).getCurrentValue(), before);
+    EXPECT_EQ(EngineProbe::smoother(engine, MonolithAmpEngine::gain).getCurrentValue(), before);
     EXPECT_EQ(samplesUntilSettled(engine, MonolithAmpEngine::gain), 2880);
 }
 

@@ -10,6 +10,9 @@ namespace
 using amp_dsp::monolith::Voicing;
 using amp_dsp::wdf::PowerStageParams;
 using amp_dsp::wdf::WdfPowerStage;
+using PowerProbe = WdfPowerStage::TestProbe;
+using PairProbe = decltype(WdfPowerStage::CouplingNetwork::clipDiodes)::TestProbe;
+using LowPassProbe = amp_dsp::wdf::WdfRcLowPass::TestProbe;
 
 constexpr double pi = 3.14159265358979323846;
 constexpr double rate = 192000.0;
@@ -25,14 +28,14 @@ TEST(PowerStageCouplingTest, PortResistancesAndPairConstantsAt192k)
 {
     WdfPowerStage stage;
     stage.prepare(rate);
-    const auto& network = stage.getCouplingNetwork();
+    const auto& network = PowerProbe::couplingNetwork(stage);
 
     expectClose(network.couplingCap.getPortResistance(), 55.4078);
     expectClose(network.sourceSeries.getPortResistance(), 12000.0 + 55.4078);
     expectClose(network.gridNode.getPortResistance(), 10758.4346);
-    expectClose(network.clipDiodes.p1(), 2.689609e-4);
-    expectClose(network.clipDiodes.p2(), 9.961514e-4);
-    expectClose(network.clipDiodes.p3(), -6.911611);
+    expectClose(PairProbe::rIs(network.clipDiodes), 2.689609e-4);
+    expectClose(PairProbe::rIsOverVt(network.clipDiodes), 9.961514e-4);
+    expectClose(PairProbe::logRIsOverVt(network.clipDiodes), -6.911611);
 }
 
 TEST(PowerStageCouplingTest, GridResistorChangeReachesThePair)
@@ -42,7 +45,7 @@ TEST(PowerStageCouplingTest, GridResistorChangeReachesThePair)
     network.gridResistor.setResistanceValue(50.0e3);
 
     expectClose(network.gridNode.getPortResistance(), 9713.4224);
-    expectClose(network.clipDiodes.p3(), -7.013793);
+    expectClose(PairProbe::logRIsOverVt(network.clipDiodes), -7.013793);
 }
 
 TEST(PowerStageCouplingTest, PassBandInvertsAndDividesAndThePairLimits)
@@ -81,8 +84,9 @@ TEST(PowerStageTuningTest, LowPassCornerIsLimited)
         stage.setParameters(params);
         stage.prepare(rate);
 
-        EXPECT_EQ(stage.getLowPass().getResistance(), 10000.0);
-        expectClose(stage.getLowPass().getCapacitance(), 1.0 / (2.0 * pi * c.tunedHz * 10000.0), 1.0e-12);
+        EXPECT_EQ(LowPassProbe::resistance(PowerProbe::outputLowPass(stage)), 10000.0);
+        expectClose(LowPassProbe::capacitance(PowerProbe::outputLowPass(stage)),
+                    1.0 / (2.0 * pi * c.tunedHz * 10000.0), 1.0e-12);
     }
 }
 
@@ -96,9 +100,9 @@ TEST(PowerStageTuningTest, LowRatesFallBackTo48k)
         stage.prepare(badRate);
 
         EXPECT_EQ(stage.getSampleRate(), 48000.0);
-        EXPECT_EQ(stage.getLowPass().getSampleRate(), 48000.0);
-        expectClose(stage.getCouplingNetwork().couplingCap.getPortResistance(),
+        EXPECT_EQ(PowerProbe::outputLowPass(stage).getSampleRate(), 48000.0);
+        expectClose(PowerProbe::couplingNetwork(stage).couplingCap.getPortResistance(),
                     1.0 / (2.0 * 47.0e-9 * 48000.0));
-        expectClose(stage.getAttackCoefficient(), std::exp(-1.0 / (9.0e-3 * 48000.0)), 1.0e-12);
+        expectClose(PowerProbe::sagAttackCoefficient(stage), std::exp(-1.0 / (9.0e-3 * 48000.0)), 1.0e-12);
     }
 }

@@ -63,13 +63,13 @@ TEST(PowerStageHfDriveTest, ControlIsLimitedToItsTravel)
 TEST(PowerStageSupplyTest, EnvelopeCoefficientsAt192k)
 {
     WdfPowerStage stage;
-    EXPECT_EQ(stage.getAttackCoefficient(), 0.99); // until the first retune
-    EXPECT_EQ(stage.getReleaseCoefficient(), 0.999);
+    EXPECT_EQ(WdfPowerStage::TestProbe::sagAttackCoefficient(stage), 0.99); // until the first retune
+    EXPECT_EQ(WdfPowerStage::TestProbe::sagReleaseCoefficient(stage), 0.999);
 
     stage.setParameters(Voicing::power);
     stage.prepare(192000.0);
-    EXPECT_NEAR(stage.getAttackCoefficient(), 0.9994215, 5.0e-8);
-    EXPECT_NEAR(stage.getReleaseCoefficient(), 0.9999452, 5.0e-8);
+    EXPECT_NEAR(WdfPowerStage::TestProbe::sagAttackCoefficient(stage), 0.9994215, 5.0e-8);
+    EXPECT_NEAR(WdfPowerStage::TestProbe::sagReleaseCoefficient(stage), 0.9999452, 5.0e-8);
 }
 
 TEST(PowerStageSupplyTest, EnvelopeTimeConstantIsAtLeastOneSample)

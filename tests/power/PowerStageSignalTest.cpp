@@ -12,6 +12,7 @@ namespace
 using amp_dsp::monolith::Voicing;
 using amp_dsp::wdf::PowerStageParams;
 using amp_dsp::wdf::WdfPowerStage;
+using PowerProbe = WdfPowerStage::TestProbe;
 using amp_dsp::wdf::WdfRcHighPass;
 
 constexpr double pi = 3.14159265358979323846;
@@ -143,7 +144,7 @@ TEST(PowerStageSupplyTest, SagStaysWithinItsFloor)
         {
             channel.process(10.0 * std::sin(2.0 * pi * 100.0 * n / rate));
             lowest = std::min(lowest, channel.power.getSagLevelDb());
-            ASSERT_LE(channel.power.getSagEnvelope(), 1.5);
+            ASSERT_LE(PowerProbe::sagEnvelope(channel.power), 1.5);
         }
 
         const float floorDb = (float)(20.0 * std::log10(c.floorFactor));
@@ -162,14 +163,14 @@ TEST(PowerStageSupplyTest, SupplyRecoversWithTheReleaseTime)
     VoicedChannel channel(0.5);
     for (int n = 0; n < 19200; ++n)
         channel.process(5.0 * std::sin(2.0 * pi * 100.0 * n / rate));
-    const double sagged = channel.power.getSagEnvelope();
+    const double sagged = PowerProbe::sagEnvelope(channel.power);
     ASSERT_GT(sagged, 0.5);
 
     // With the input gone, one release time (95 ms) takes the envelope down to 1/e at the fastest;
     // the output stage's decaying tail keeps it a little above that.
     for (int n = 0; n < 18240; ++n)
         channel.process(0.0);
-    const double ratio = channel.power.getSagEnvelope() / sagged;
+    const double ratio = PowerProbe::sagEnvelope(channel.power) / sagged;
     EXPECT_GE(ratio, std::exp(-1.0) - 1.0e-9);
     EXPECT_LT(ratio, 0.45);
 }
@@ -183,8 +184,8 @@ TEST(PowerStageStateTest, ResetReturnsToTheFreshResponse)
     used.outputHighPass.reset();
 
     EXPECT_EQ(used.power.getSagLevelDb(), 0.0f);
-    EXPECT_EQ(used.power.getSagEnvelope(), 0.0);
-    EXPECT_EQ(used.power.getFeedbackState(), 0.0);
+    EXPECT_EQ(PowerProbe::sagEnvelope(used.power), 0.0);
+    EXPECT_EQ(PowerProbe::feedbackSignal(used.power), 0.0);
 
     VoicedChannel fresh(0.5);
     for (int n = 0; n < 200; ++n)
@@ -202,7 +203,7 @@ TEST(PowerStageStateTest, NonFiniteAndHugeInputsStayContained)
         {
             const double out = channel.power.process(n % 3 == 0 ? bad : 0.1);
             ASSERT_TRUE(std::isfinite(out)) << n;
-            ASSERT_LE(std::abs(channel.power.getFeedbackState()), 3.0);
+            ASSERT_LE(std::abs(PowerProbe::feedbackSignal(channel.power)), 3.0);
             ASSERT_TRUE(std::isfinite(channel.power.getSagLevelDb()));
         }
     }

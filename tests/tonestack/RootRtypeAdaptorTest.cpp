@@ -11,6 +11,23 @@ using Source = wdflib::ResistiveVoltageSourceT<double>;
 using Capacitor = wdflib::CapacitorT<double>;
 using Resistor = wdflib::ResistorT<double>;
 
+// Reads a root of any ports through its own test probe.
+struct RootProbe
+{
+    template <typename Root> static auto scatteringMatrix(const Root& root)
+    {
+        return Root::TestProbe::scatteringMatrix(root);
+    }
+    template <typename Root> static const auto& wavesFromPorts(const Root& root)
+    {
+        return Root::TestProbe::wavesFromPorts(root);
+    }
+    template <typename Root> static const auto& wavesToPorts(const Root& root)
+    {
+        return Root::TestProbe::wavesToPorts(root);
+    }
+};
+
 struct IgnoreImpedance
 {
     template <typename Root> static void calcImpedance(Root&) noexcept {}
@@ -33,7 +50,7 @@ TEST(RootRtypeAdaptorTest, StartsWithAZeroMatrix)
 
     root.computeReflectFirst([](const auto&) {});
 
-    for (const double wave : root.getWavesToPorts())
+    for (const double wave : RootProbe::wavesToPorts(root))
         EXPECT_EQ(wave, 0.0);
     EXPECT_EQ(first.getIncidentWave(), 0.0);
 }
@@ -43,7 +60,7 @@ TEST(RootRtypeAdaptorTest, ScattersWithTheMatrixInRowMajorSense)
     Source first(10.0), second(20.0), third(30.0);
     wdflib::RootRtypeAdaptor<double, IgnoreImpedance, Source, Source, Source> root(first, second, third);
     root.setSMatrixData(unsymmetric);
-    EXPECT_EQ(root.getSMatrix(), unsymmetric);
+    EXPECT_EQ(RootProbe::scatteringMatrix(root), unsymmetric);
 
     // A resistive source reflects its voltage, so these are the waves a the root receives.
     const std::array<double, 3> a{1.0, -2.0, 3.0};
@@ -52,11 +69,11 @@ TEST(RootRtypeAdaptorTest, ScattersWithTheMatrixInRowMajorSense)
     third.setVoltage(a[2]);
 
     root.computeReflectFirst([&a](const auto& fresh) { EXPECT_EQ(fresh, a); });
-    EXPECT_EQ(root.getWavesFromPorts(), a);
+    EXPECT_EQ(RootProbe::wavesFromPorts(root), a);
 
     // b_i = sum_j S[i][j] a_j, worked by hand; all terms are exact in binary.
     const std::array<double, 3> expected{0.5 - 4.0 - 3.0, -3.0 - 0.5 + 12.0, 1.5 + 5.0 + 2.25};
-    EXPECT_EQ(root.getWavesToPorts(), expected);
+    EXPECT_EQ(RootProbe::wavesToPorts(root), expected);
     EXPECT_EQ(first.getIncidentWave(), expected[0]);
     EXPECT_EQ(second.getIncidentWave(), expected[1]);
     EXPECT_EQ(third.getIncidentWave(), expected[2]);
@@ -83,11 +100,12 @@ TEST_F(RootStepOrderTest, ComputeScattersThePreviousReflections)
 {
     root.compute();
     EXPECT_EQ(capacitor.getIncidentWave(), 0.0) << "the source's voltage must not enter the first scattering";
-    EXPECT_EQ(root.getWavesFromPorts()[0], 1.0) << "each port reflects right after its incident wave";
+    EXPECT_EQ(RootProbe::wavesFromPorts(root)[0], 1.0) << "each port reflects right after its incident wave";
 
     root.compute();
     EXPECT_EQ(capacitor.getIncidentWave(), drive * 1.0);
-    EXPECT_EQ(root.getWavesFromPorts()[1], drive) << "a capacitor port reflects what it has just received";
+    EXPECT_EQ(RootProbe::wavesFromPorts(root)[1], drive)
+        << "a capacitor port reflects what it has just received";
 }
 
 TEST_F(RootStepOrderTest, ReflectFirstScattersTheFreshReflections)
@@ -138,7 +156,7 @@ TEST(RootRtypeAdaptorTest, RunsItsPolicyOnEveryImpedanceChangeButNotAtConstructi
     wdflib::RootRtypeAdaptor<double, ParallelJunction, Capacitor, decltype(series), Source> root(
         capacitor, series, source);
     EXPECT_EQ(ParallelJunction::calls, 0);
-    for (const auto& row : root.getSMatrix())
+    for (const auto& row : RootProbe::scatteringMatrix(root))
         for (const double entry : row)
             EXPECT_EQ(entry, 0.0);
 
@@ -159,8 +177,8 @@ TEST(RootRtypeAdaptorTest, RunsItsPolicyOnEveryImpedanceChangeButNotAtConstructi
     // The matrix the policy set must already use the new values: with G = 1/10 + 1/8000 + 1/2000,
     // a unit wave from the source sends 2 (1/2000) / G to every other port.
     const double total = 0.1 + 1.0 / 8000.0 + 1.0 / 2000.0;
-    EXPECT_NEAR(root.getSMatrix()[0][2], 2.0 / 2000.0 / total, 1e-15);
-    EXPECT_NEAR(root.getSMatrix()[2][2], 2.0 / 2000.0 / total - 1.0, 1e-15);
+    EXPECT_NEAR(RootProbe::scatteringMatrix(root)[0][2], 2.0 / 2000.0 / total, 1e-15);
+    EXPECT_NEAR(RootProbe::scatteringMatrix(root)[2][2], 2.0 / 2000.0 / total - 1.0, 1e-15);
 }
 
 } // namespace

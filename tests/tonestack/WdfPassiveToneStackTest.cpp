@@ -15,6 +15,7 @@ namespace
 
 using amp_dsp::monolith::Voicing;
 using amp_dsp::wdf::WdfPassiveToneStack;
+using StackProbe = WdfPassiveToneStack::TestProbe;
 using Params = WdfPassiveToneStack::Params;
 
 constexpr double pi = 3.14159265358979323846;
@@ -150,22 +151,22 @@ TEST(WdfPassiveToneStackTest, ConstructionUsesTheRecordDefaultsWithItsOwnOutputG
     EXPECT_TRUE(stack.getParameters().fixedMiddle);
     EXPECT_EQ(stack.getParameters().outputGain, 2.8);
     EXPECT_EQ(defaults.outputGain, 2.6);
-    EXPECT_TRUE(stack.isMatrixDirty());
+    EXPECT_TRUE(StackProbe::solveIsDue(stack));
     EXPECT_EQ(stack.getSampleRate(), 48000.0);
 
     // The capacitors start at 48 kHz: 1 / (2 * 250 pF * 48 kHz).
-    const auto resistances = stack.getPortResistances();
+    const auto resistances = StackProbe::portResistances(stack);
     EXPECT_EQ(resistances[0], 38000.0);
     expectRelativelyNear(resistances[1], 1.0 / (2.0 * 2.5e-10 * 48000.0), 1e-12, "treble capacitor");
 
     stack.process(0.0);
-    EXPECT_FALSE(stack.isMatrixDirty()) << "the first sample must solve";
+    EXPECT_FALSE(StackProbe::solveIsDue(stack)) << "the first sample must solve";
 }
 
 TEST_F(VoicedToneStackTest, PortResistancesFollowTheRate)
 {
     const std::array<double, 4> expected{38000.0, 5540.78, 118.371, 118.371};
-    const auto resistances = stack.getPortResistances();
+    const auto resistances = StackProbe::portResistances(stack);
     for (size_t p = 0; p < expected.size(); ++p)
         expectRelativelyNear(resistances[p], expected[p], 3e-6, "port resistance");
 }
@@ -181,8 +182,8 @@ TEST_F(VoicedToneStackTest, SolvesTheKnownScatteringMatrixAndOutputCoefficients)
     }};
     const std::array<double, 4> expectedOutput{0.330828, -0.436044, -0.493604, 0.59882};
 
-    EXPECT_FALSE(stack.isMatrixDirty());
-    const auto s = stack.getScatteringMatrix();
+    EXPECT_FALSE(StackProbe::solveIsDue(stack));
+    const auto s = StackProbe::scatteringMatrix(stack);
     for (size_t i = 0; i < 4; ++i)
         for (size_t j = 0; j < 4; ++j)
         {
@@ -190,7 +191,8 @@ TEST_F(VoicedToneStackTest, SolvesTheKnownScatteringMatrixAndOutputCoefficients)
             expectRelativelyNear(s[i][j], expectedS[i][j], 3e-6, "scattering entry");
         }
     for (size_t q = 0; q < 4; ++q)
-        expectRelativelyNear(stack.getOutputCoefficients()[q], expectedOutput[q], 3e-6, "output coefficient");
+        expectRelativelyNear(StackProbe::outputCoefficients(stack)[q], expectedOutput[q], 3e-6,
+                             "output coefficient");
 }
 
 // Scattering the fresh waves gives these; scattering the previous sample's waves would give 0.8474
@@ -327,17 +329,17 @@ TEST(WdfPassiveToneStackKnobTest, FixedMiddleMakesTheMiddleKnobInert)
     EXPECT_TRUE(high.setTone(0.5, 1.0, 0.5)) << "moving the knob still makes the stack due for a solve";
     high.updateScatteringMatrix();
 
-    EXPECT_EQ(high.getScatteringMatrix(), low.getScatteringMatrix());
-    EXPECT_EQ(high.getOutputCoefficients(), low.getOutputCoefficients());
+    EXPECT_EQ(StackProbe::scatteringMatrix(high), StackProbe::scatteringMatrix(low));
+    EXPECT_EQ(StackProbe::outputCoefficients(high), StackProbe::outputCoefficients(low));
 
     // On its knob, the middle pot does matter.
     WdfPassiveToneStack onKnob;
     onKnob.setParameters(Voicing::toneStack);
     onKnob.prepare(rate);
-    const auto before = onKnob.getScatteringMatrix();
+    const auto before = StackProbe::scatteringMatrix(onKnob);
     onKnob.setTone(0.5, 1.0, 0.5);
     onKnob.updateScatteringMatrix();
-    EXPECT_NE(onKnob.getScatteringMatrix(), before);
+    EXPECT_NE(StackProbe::scatteringMatrix(onKnob), before);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -355,7 +357,7 @@ TEST_F(VoicedToneStackTest, SmallKnobMovesAreIgnoredUntilTheyAddUp)
         SCOPED_TRACE(testing::Message() << "knob " << knob);
         stack.setTone(0.5, 0.5, 0.5);
         stack.updateScatteringMatrix();
-        const auto solved = stack.getScatteringMatrix();
+        const auto solved = StackProbe::scatteringMatrix(stack);
 
         const auto moveTo = [&](double position)
         {
@@ -371,13 +373,14 @@ TEST_F(VoicedToneStackTest, SmallKnobMovesAreIgnoredUntilTheyAddUp)
         EXPECT_FALSE(moveTo(0.5 + 8.0e-6));
         EXPECT_EQ(stored(), 0.5);
         stack.process(0.1);
-        EXPECT_EQ(stack.getScatteringMatrix(), solved) << "a move within the tolerance must not re-solve";
+        EXPECT_EQ(StackProbe::scatteringMatrix(stack), solved)
+            << "a move within the tolerance must not re-solve";
 
         EXPECT_TRUE(moveTo(0.5 + 1.2e-5));
         EXPECT_EQ(stored(), 0.5 + 1.2e-5);
         stack.process(0.1);
-        EXPECT_FALSE(stack.isMatrixDirty());
-        EXPECT_NE(stack.getScatteringMatrix(), solved) << "the accumulated drift must re-solve";
+        EXPECT_FALSE(StackProbe::solveIsDue(stack));
+        EXPECT_NE(StackProbe::scatteringMatrix(stack), solved) << "the accumulated drift must re-solve";
     }
 }
 
@@ -387,11 +390,11 @@ TEST_F(VoicedToneStackTest, SetParametersTakesEffectAtTheNextSample)
     circuit.trebleCapacitance = 1.0e-9;
     circuit.slopeResistance = 10.0; // below the 100 ohm floor
     stack.setParameters(circuit);
-    EXPECT_TRUE(stack.isMatrixDirty());
-    EXPECT_NEAR(stack.getPortResistances()[1], 1.0 / (2.0 * 1.0e-9 * rate), 1e-9);
+    EXPECT_TRUE(StackProbe::solveIsDue(stack));
+    EXPECT_NEAR(StackProbe::portResistances(stack)[1], 1.0 / (2.0 * 1.0e-9 * rate), 1e-9);
 
     stack.process(0.0);
-    EXPECT_FALSE(stack.isMatrixDirty());
+    EXPECT_FALSE(StackProbe::solveIsDue(stack));
 
     Sections pots{125100.0, 125100.0, 158607.6331, 12600.0};
     Params clamped = circuit;
@@ -407,15 +410,15 @@ TEST_F(VoicedToneStackTest, SetParametersTakesEffectAtTheNextSample)
 
 TEST_F(VoicedToneStackTest, PrepareAtANewRateResolvesAtOnce)
 {
-    const auto at192 = stack.getScatteringMatrix();
+    const auto at192 = StackProbe::scatteringMatrix(stack);
     stack.prepare(96000.0);
-    EXPECT_FALSE(stack.isMatrixDirty());
-    EXPECT_NEAR(stack.getPortResistances()[3], 2.0 * 118.3712, 1e-3);
-    EXPECT_NE(stack.getScatteringMatrix(), at192);
+    EXPECT_FALSE(StackProbe::solveIsDue(stack));
+    EXPECT_NEAR(StackProbe::portResistances(stack)[3], 2.0 * 118.3712, 1e-3);
+    EXPECT_NE(StackProbe::scatteringMatrix(stack), at192);
 
     stack.prepare(1000.0);
     EXPECT_EQ(stack.getSampleRate(), 48000.0);
-    EXPECT_NEAR(stack.getPortResistances()[3], 4.0 * 118.3712, 2e-3);
+    EXPECT_NEAR(StackProbe::portResistances(stack)[3], 4.0 * 118.3712, 2e-3);
 }
 
 TEST(WdfPassiveToneStackSolveTest, PivotsAndSkipsASingularColumn)

@@ -247,7 +247,7 @@ std::vector<double> engineCutoffArguments(const juce::AudioBuffer<float>& signal
     std::array<std::array<amp_dsp::wdf::WdfRcHighPass, 3>, 2> shelves;
     const auto stagesOf = [&engine](int c)
     {
-        const auto& channel = engine.getChannel(c);
+        const auto& channel = MonolithAmpEngine::TestProbe::channel(engine, c);
         return std::array<const amp_dsp::wdf::WdfTriodeStage*, 3>{&channel.stage1, &channel.stage2,
                                                                   &channel.stage3};
     };
@@ -273,7 +273,7 @@ std::vector<double> engineCutoffArguments(const juce::AudioBuffer<float>& signal
             {
                 const auto& stage = *stagesOf(c)[s];
                 const auto& p = stage.getParameters();
-                const double vg = stage.getGridVoltage();
+                const double vg = amp_dsp::wdf::WdfTriodeStage::TestProbe::gridVoltage(stage);
                 const double u = p.bias + vg + p.shelfAmount * shelves[(size_t)c][s].process(vg);
                 if (u < 0.0)
                     arguments.push_back(Curve::cutoffSlope * p.drive * -u / p.negativeHeadroom);

@@ -15,6 +15,10 @@ namespace
 
 using amp_dsp::monolith::Voicing;
 using amp_dsp::wdf::WdfTriodeStage;
+using StageProbe = WdfTriodeStage::TestProbe;
+using DiodeProbe = decltype(WdfTriodeStage::GridNetwork::gridDiode)::TestProbe;
+using GridNodeProbe = decltype(WdfTriodeStage::GridNetwork::gridNode)::TestProbe;
+using HighPassProbe = amp_dsp::wdf::WdfRcHighPass::TestProbe;
 using Params = WdfTriodeStage::Params;
 
 constexpr double pi = 3.14159265358979323846;
@@ -41,17 +45,17 @@ struct TriodeStage : ::testing::Test
 
 TEST_F(TriodeStage, GridNetworkHasTheCircuitsPortResistancesAndDiodeConstants)
 {
-    const auto& grid = stage.getGridNetwork();
+    const auto& grid = StageProbe::gridNetwork(stage);
     EXPECT_NEAR(grid.couplingCap.getPortResistance(), 118.3712, 1.0e-4);
     EXPECT_NEAR(grid.gridCap.getPortResistance(), 21701.3889, 1.0e-4);
     EXPECT_NEAR(grid.sourceSeries.getPortResistance(), 68118.3712, 1.0e-4);
     EXPECT_NEAR(grid.gridShunt.getPortResistance(), 21240.4418, 1.0e-4);
     EXPECT_NEAR(grid.gridNode.getPortResistance(), 16191.6240, 1.0e-4);
-    EXPECT_NEAR(grid.gridNode.getGamma1(), 0.237698, 1.0e-6);
+    EXPECT_NEAR(GridNodeProbe::gamma1(grid.gridNode), 0.237698, 1.0e-6);
 
-    EXPECT_NEAR(grid.gridDiode.k1(), 3.238325e-5, 1.0e-11);
-    EXPECT_NEAR(grid.gridDiode.k2(), 1.471966e-4, 1.0e-10);
-    EXPECT_NEAR(grid.gridDiode.k3(), -8.823742, 1.0e-6);
+    EXPECT_NEAR(DiodeProbe::twoRIs(grid.gridDiode), 3.238325e-5, 1.0e-11);
+    EXPECT_NEAR(DiodeProbe::rIsOverVt(grid.gridDiode), 1.471966e-4, 1.0e-10);
+    EXPECT_NEAR(DiodeProbe::logRIsOverVt(grid.gridDiode), -8.823742, 1.0e-6);
 }
 
 TEST(TriodeCurveConstants, HasItsSlopesSwingsAndKneeOnBothSides)
@@ -229,7 +233,7 @@ TEST_F(TriodeStage, GridVoltageFollowsTheCircuitAndSettlesBetweenItsLimits)
     {
         const double x = sine(3.0, 100.0, n);
         stage.process(x, 1.0);
-        const double vg = stage.getGridVoltage();
+        const double vg = StageProbe::gridVoltage(stage);
         worst = std::max(worst, std::abs(vg - reference.process(Voicing::stage1.inputScale * x)));
         if (n >= 8 * period)
         {
@@ -409,7 +413,7 @@ TEST(TriodeStageParameters, ElementValuesAreHeldToTheirLowerLimits)
         c.change(p);
         stage.setParameters(p);
 
-        const auto& grid = stage.getGridNetwork();
+        const auto& grid = StageProbe::gridNetwork(stage);
         EXPECT_EQ(grid.source.getResistanceValue(), c.expected.sourceResistance);
         EXPECT_EQ(grid.couplingCap.getCapacitanceValue(), c.expected.couplingCapacitance);
         EXPECT_EQ(grid.gridResistor.getResistanceValue(), c.expected.gridResistance);
@@ -419,8 +423,9 @@ TEST(TriodeStageParameters, ElementValuesAreHeldToTheirLowerLimits)
         const double r1 = c.expected.sourceResistance + 1.0 / (2.0 * c.expected.couplingCapacitance * rate);
         const double g2 = 1.0 / c.expected.gridResistance + 2.0 * c.expected.gridCapacitance * rate;
         const double portResistance = 1.0 / (1.0 / r1 + g2);
-        EXPECT_NEAR(grid.gridDiode.k2(), portResistance * diodeSaturationCurrent / diodeThermalVoltage,
-                    1.0e-12 * grid.gridDiode.k2());
+        EXPECT_NEAR(DiodeProbe::rIsOverVt(grid.gridDiode),
+                    portResistance * diodeSaturationCurrent / diodeThermalVoltage,
+                    1.0e-12 * DiodeProbe::rIsOverVt(grid.gridDiode));
         EXPECT_TRUE(std::isfinite(stage.process(0.5, 1.0)));
     }
 }
@@ -467,11 +472,11 @@ TEST(TriodeStageParameters, FilterCornersAreLimitedAtThePreparedRate)
         stage.setParameters(p);
         stage.prepare(c.preparedRate);
 
-        EXPECT_NEAR(stage.getCouplingHighPass().getCapacitance(), capacitanceFor(c.usedHz),
+        EXPECT_NEAR(HighPassProbe::capacitance(StageProbe::couplingHighPass(stage)), capacitanceFor(c.usedHz),
                     1.0e-12 * capacitanceFor(c.usedHz));
-        EXPECT_NEAR(stage.getShelfHighPass().getCapacitance(), capacitanceFor(c.usedHz),
+        EXPECT_NEAR(HighPassProbe::capacitance(StageProbe::shelfHighPass(stage)), capacitanceFor(c.usedHz),
                     1.0e-12 * capacitanceFor(c.usedHz));
-        EXPECT_EQ(stage.getCouplingHighPass().getResistance(), 100000.0);
+        EXPECT_EQ(HighPassProbe::resistance(StageProbe::couplingHighPass(stage)), 100000.0);
     }
 }
 
@@ -488,12 +493,12 @@ TEST(TriodeStageParameters, PrepareTakesTheRateToTheGridNetwork)
         stage.setParameters(Voicing::stage1);
         stage.prepare(c.given);
 
-        const auto& grid = stage.getGridNetwork();
+        const auto& grid = StageProbe::gridNetwork(stage);
         EXPECT_EQ(stage.getSampleRate(), c.used);
         EXPECT_NEAR(grid.couplingCap.getPortResistance(), 1.0 / (2.0 * 2.2e-8 * c.used), 1.0e-9);
         EXPECT_NEAR(grid.gridCap.getPortResistance(), 1.0 / (2.0 * 1.2e-10 * c.used), 1.0e-6);
-        EXPECT_NEAR(grid.gridDiode.k1(), 2.0 * grid.gridNode.getPortResistance() * diodeSaturationCurrent,
-                    1.0e-18);
+        EXPECT_NEAR(DiodeProbe::twoRIs(grid.gridDiode),
+                    2.0 * grid.gridNode.getPortResistance() * diodeSaturationCurrent, 1.0e-18);
     }
 }
 

@@ -12,6 +12,12 @@ namespace
 using wdflib::current;
 using wdflib::voltage;
 
+// An adaptor's gamma1, read through its test probe.
+template <typename Adaptor> double gammaOf(const Adaptor& adaptor)
+{
+    return Adaptor::TestProbe::gamma1(adaptor);
+}
+
 // A root that records every recomputation and the child port resistance it saw, the way a diode
 // root reads its child's resistance to form its constants.
 template <typename Next> class RecordingRoot final : public wdflib::RootWDF<double>
@@ -164,12 +170,12 @@ TEST(WdfElements, ImpedanceChangeReachesEveryAncestor)
 
         EXPECT_NEAR(tree.c1.getPortResistance(), capacitorResistance, 1e-9);
         EXPECT_NEAR(tree.inner.getPortResistance(), inner, 1e-9);
-        EXPECT_NEAR(tree.inner.getGamma1(), s.r1 / inner, 1e-12);
+        EXPECT_NEAR(gammaOf(tree.inner), s.r1 / inner, 1e-12);
         EXPECT_NEAR(tree.middle.getPortResistance(), middle, 1e-9);
         EXPECT_NEAR(tree.middle.getPortConductance(), 1.0 / middle, 1e-15);
-        EXPECT_NEAR(tree.middle.getGamma1(), s.r2 / (inner + s.r2), 1e-12);
+        EXPECT_NEAR(gammaOf(tree.middle), s.r2 / (inner + s.r2), 1e-12);
         EXPECT_NEAR(tree.outer.getPortResistance(), outer, 1e-9);
-        EXPECT_NEAR(tree.outer.getGamma1(), s.sourceResistance / outer, 1e-12);
+        EXPECT_NEAR(gammaOf(tree.outer), s.sourceResistance / outer, 1e-12);
         EXPECT_NEAR(tree.root.childResistance, outer, 1e-9);
         EXPECT_EQ(tree.root.recomputations, expectedRecomputations);
     }

@@ -48,6 +48,22 @@ template <typename Section> void tune(Section& section, double sampleRate, doubl
     section.setCutoff(cutoffHz, resistance);
 }
 
+// The tuned elements of either section, read through its test probe.
+template <typename Section> double capacitanceOf(const Section& section)
+{
+    return Section::TestProbe::capacitance(section);
+}
+
+template <typename Section> double resistanceOf(const Section& section)
+{
+    return Section::TestProbe::resistance(section);
+}
+
+template <typename Section> double capacitorPortResistanceOf(const Section& section)
+{
+    return Section::TestProbe::capacitorPortResistance(section);
+}
+
 // 1 / (2 C fs) with C = 1 / (2 pi f R).
 double analyticCapacitorPortResistance(double cutoffHz, double resistance, double sampleRate)
 {
@@ -135,8 +151,8 @@ TEST(WdfRcSection, StepResponseMatchesReferenceFigures)
                     [&](auto& section)
                     {
                         tune(section, c.sampleRate, c.cutoffHz, c.resistance);
-                        EXPECT_NEAR(section.getCapacitance(), c.capacitance, c.capacitanceTolerance);
-                        EXPECT_NEAR(section.getCapacitorPortResistance(), c.capacitorPortResistance,
+                        EXPECT_NEAR(capacitanceOf(section), c.capacitance, c.capacitanceTolerance);
+                        EXPECT_NEAR(capacitorPortResistanceOf(section), c.capacitorPortResistance,
                                     c.portResistanceTolerance);
                         for (double expected : c.firstSamples)
                             EXPECT_NEAR(section.process(1.0), expected, 1e-6);
@@ -270,12 +286,12 @@ TEST(WdfRcSection, SetCutoffClampsCornerCapacitanceAndResistance)
                         [&](auto& section)
                         {
                             tune(section, c.sampleRate, c.hz, c.resistance);
-                            EXPECT_NEAR(section.getCapacitance(), c.capacitance, c.capacitance * 1e-9);
-                            EXPECT_EQ(section.getResistance(), c.resistor);
+                            EXPECT_NEAR(capacitanceOf(section), c.capacitance, c.capacitance * 1e-9);
+                            EXPECT_EQ(resistanceOf(section), c.resistor);
 
                             // The new values must have reached the adaptor, not only the elements.
                             const double rc = 1.0 / (2.0 * c.capacitance * c.sampleRate);
-                            EXPECT_NEAR(section.getCapacitorPortResistance(), rc, rc * 1e-9);
+                            EXPECT_NEAR(capacitorPortResistanceOf(section), rc, rc * 1e-9);
                             EXPECT_NEAR(section.process(1.0), firstStepSample(kind, c.resistor, rc), 1e-9);
                         });
         }
@@ -304,8 +320,8 @@ TEST(WdfRcSection, ConstructionValuesAndPrepareRates)
                     {
                         SCOPED_TRACE(nameOf(d.kind));
                         EXPECT_EQ(section.getSampleRate(), 48000.0);
-                        EXPECT_EQ(section.getCapacitance(), d.capacitance);
-                        EXPECT_EQ(section.getResistance(), d.resistance);
+                        EXPECT_EQ(capacitanceOf(section), d.capacitance);
+                        EXPECT_EQ(resistanceOf(section), d.resistance);
 
                         for (const auto& r : rates)
                         {
@@ -313,7 +329,7 @@ TEST(WdfRcSection, ConstructionValuesAndPrepareRates)
                             section.prepare(r.requested);
                             const double rc = 1.0 / (2.0 * d.capacitance * r.used);
                             EXPECT_EQ(section.getSampleRate(), r.used);
-                            EXPECT_NEAR(section.getCapacitorPortResistance(), rc, rc * 1e-12);
+                            EXPECT_NEAR(capacitorPortResistanceOf(section), rc, rc * 1e-12);
                             EXPECT_NEAR(section.process(1.0), firstStepSample(d.kind, d.resistance, rc),
                                         1e-12);
                         }

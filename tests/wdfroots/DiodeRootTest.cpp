@@ -15,6 +15,8 @@ using wdflib::DiodeQuality;
 using wdflib::DiodeT;
 using wdflib::ResistiveVoltageSourceT;
 using Source = ResistiveVoltageSourceT<double>;
+using DiodeProbe = DiodeT<double, Source>::TestProbe;
+using PairProbe = DiodePairT<double, Source>::TestProbe;
 
 // A resistive source reflects its voltage, so a root above it receives exactly a = Vs from a port of
 // resistance Rs: the cleanest way to drive a root with a chosen incident wave.
@@ -58,9 +60,9 @@ TEST_F(SingleDiode, ConstantsFollowThePortResistanceAndItsChanges)
     const auto expectConstants = [this](double r)
     {
         const double k2 = r * saturationCurrent / thermalVoltage;
-        EXPECT_DOUBLE_EQ(diode.k1(), 2.0 * r * saturationCurrent);
-        EXPECT_DOUBLE_EQ(diode.k2(), k2);
-        EXPECT_DOUBLE_EQ(diode.k3(), std::log(k2));
+        EXPECT_DOUBLE_EQ(DiodeProbe::twoRIs(diode), 2.0 * r * saturationCurrent);
+        EXPECT_DOUBLE_EQ(DiodeProbe::rIsOverVt(diode), k2);
+        EXPECT_DOUBLE_EQ(DiodeProbe::logRIsOverVt(diode), std::log(k2));
     };
 
     expectConstants(portResistance);
@@ -69,7 +71,7 @@ TEST_F(SingleDiode, ConstantsFollowThePortResistanceAndItsChanges)
 
     // Two diodes in series behave as one with twice the thermal voltage.
     diode.setDiodeParameters(saturationCurrent, thermalVoltage, 2.0);
-    EXPECT_DOUBLE_EQ(diode.k2(), 4700.0 * saturationCurrent / (2.0 * thermalVoltage));
+    EXPECT_DOUBLE_EQ(DiodeProbe::rIsOverVt(diode), 4700.0 * saturationCurrent / (2.0 * thermalVoltage));
 }
 
 TEST_F(SingleDiode, MatchesTheTable)
@@ -153,9 +155,9 @@ TEST_F(DiodePair, ConstantsFollowThePortResistanceAndItsChanges)
 {
     const auto expectConstants = [this](double r)
     {
-        EXPECT_DOUBLE_EQ(best.p1(), r * saturationCurrent);
-        EXPECT_DOUBLE_EQ(best.p2(), r * saturationCurrent / thermalVoltage);
-        EXPECT_DOUBLE_EQ(best.p3(), std::log(r * saturationCurrent / thermalVoltage));
+        EXPECT_DOUBLE_EQ(PairProbe::rIs(best), r * saturationCurrent);
+        EXPECT_DOUBLE_EQ(PairProbe::rIsOverVt(best), r * saturationCurrent / thermalVoltage);
+        EXPECT_DOUBLE_EQ(PairProbe::logRIsOverVt(best), std::log(r * saturationCurrent / thermalVoltage));
     };
 
     expectConstants(portResistance);
