@@ -126,17 +126,7 @@ juce::AudioProcessorEditor* TestProcessor::createEditor()
                                      specs);
 }
 
-UserFiles::UserFiles()
-    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getChildFile("cinderpeak-editor-" + juce::Uuid().toString()))
-{
-    folder.createDirectory();
-}
-
-UserFiles::~UserFiles()
-{
-    folder.deleteRecursively();
-}
+UserFiles::UserFiles() : folder("cinderpeak-editor") {}
 
 juce::File UserFiles::write(const juce::String& fileName, int sampleRate) const
 {

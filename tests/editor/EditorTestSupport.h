@@ -2,6 +2,7 @@
 
 #include "editor/AmpEditorBase.h"
 #include "plugin/MonolithAmpProcessor.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +86,12 @@ class UserFiles
 {
 public:
     UserFiles();
-    ~UserFiles();
 
     juce::File write(const juce::String& fileName, int sampleRate = 48000) const;
     juce::File writeUndecodable(const juce::String& fileName) const;
-    const juce::File& getFolder() const noexcept { return folder; }
+    const juce::File& getFolder() const noexcept { return folder.getFolder(); }
 
 private:
-    juce::File folder;
+    test_support::TemporaryFolder folder;
 };
 } // namespace editor_test

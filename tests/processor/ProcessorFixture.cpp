@@ -1,6 +1,6 @@
 #include "tests/processor/ProcessorFixture.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "tests/support/TestFiles.h"
 
 #include <ostream>
 
@@ -71,12 +71,7 @@ void writeWav(const juce::File& file, int length)
     for (int i = 0; i < length; ++i)
         samples.setSample(0, i, 0.5f * std::pow(0.9f, static_cast<float>(i)));
 
-    file.deleteFile();
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        format.createWriterFor(new juce::FileOutputStream(file), 48000.0, 1, 32, {}, 0));
-    ASSERT_NE(writer, nullptr);
-    writer->writeFromAudioSampleBuffer(samples, 0, length);
+    ASSERT_TRUE(test_support::writeWavFile(file, samples, 48000.0)) << file.getFullPathName();
 }
 
 SlotView viewOf(MonolithAmpProcessor& processor, Slot slot)
@@ -90,17 +85,9 @@ void PrintTo(const SlotView& view, std::ostream* os)
     *os << "{\"" << view.name << "\", \"" << view.path << "\"}";
 }
 
-ProcessorFixture::ProcessorFixture()
-    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getChildFile("cinderpeak-state-" + juce::Uuid().toString()))
-{
-    folder.createDirectory();
-}
+ProcessorFixture::ProcessorFixture() : scratch("cinderpeak-state"), folder(scratch.getFolder()) {}
 
-ProcessorFixture::~ProcessorFixture()
-{
-    folder.deleteRecursively();
-}
+ProcessorFixture::~ProcessorFixture() = default;
 
 juce::File ProcessorFixture::userFile(const juce::String& name) const
 {

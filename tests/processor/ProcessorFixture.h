@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/MonolithAmpProcessor.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,8 @@ protected:
 
     juce::File userFile(const juce::String& name) const;
 
-    juce::File folder;
+    test_support::TemporaryFolder scratch;
+    const juce::File& folder;
     MonolithAmpProcessor processor;
 };
 } // namespace state_test

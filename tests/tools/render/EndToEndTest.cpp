@@ -1,4 +1,5 @@
 #include "TestAudio.h"
+#include "tests/support/TestFiles.h"
 
 #include "tools/render/OfflineRenderer.h"
 #include "tools/render/ParameterSetter.h"
@@ -46,7 +47,7 @@ protected:
     {
         const auto input = file(name);
         const auto audio = TestAudio::sine(channels, static_cast<int>(seconds * rate), rate, 220.0);
-        EXPECT_TRUE(TestAudio::writeWav(input, audio, rate, bits));
+        EXPECT_TRUE(test_support::writeWavFile(input, audio, rate, bits));
         return input;
     }
 

@@ -51,23 +51,6 @@ juce::AudioBuffer<float> TestAudio::sine(int numChannels, int numSamples, double
     return audio;
 }
 
-bool TestAudio::writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
-                         int bitsPerSample)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-        return false;
-
-    std::unique_ptr<juce::AudioFormatWriter> writer(juce::WavAudioFormat().createWriterFor(
-        stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), bitsPerSample, {}, 0));
-    if (writer == nullptr)
-        return false;
-
-    stream.release();
-    return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
-}
-
 TestAudio::WavContents TestAudio::readWav(const juce::File& file)
 {
     WavContents contents;

@@ -20,8 +20,6 @@ public:
     static juce::AudioBuffer<float> sine(int numChannels, int numSamples, double sampleRate,
                                          double frequency);
 
-    static bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
-                         int bitsPerSample);
     static WavContents readWav(const juce::File& file);
 
     static double peakDecibels(const juce::AudioBuffer<float>& audio, double sampleRate, double start,
