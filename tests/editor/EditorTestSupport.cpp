@@ -3,12 +3,6 @@
 #include "WavFixtures.h"
 #include "processor/ParameterIDs.h"
 
-namespace juce
-{
-// JUCE's own step of the message loop, which its modal loops use; false when nothing was pending.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace editor_test
 {
 namespace
@@ -64,27 +58,6 @@ juce::Image paintEditor(juce::Component& editor)
 juce::uint32 pixelAt(const juce::Image& image, int x, int y)
 {
     return image.getPixelAt(x, y).getARGB();
-}
-
-bool deliverPendingMessages(int timeoutMilliseconds)
-{
-    auto delivered = std::make_shared<bool>(false);
-    juce::MessageManager::callAsync([delivered] { *delivered = true; });
-
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMilliseconds);
-    while (!*delivered && juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-
-    return *delivered;
-}
-
-void pumpMessages(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
 }
 
 TestProcessor::TestProcessor(std::vector<amp_ui::AmpKnobSpec> specsToShow, bool withEngine)

@@ -2,6 +2,7 @@
 
 #include "editor/AmpEditorBase.h"
 #include "plugin/MonolithAmpProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -48,10 +49,8 @@ juce::Rectangle<int> boundsOf(juce::Component& editor, const juce::String& compo
 juce::Image paintEditor(juce::Component& editor);
 juce::uint32 pixelAt(const juce::Image& image, int x, int y);
 
-// Runs the message queue until every message posted before this call has been delivered.
-bool deliverPendingMessages(int timeoutMilliseconds = 2000);
-// Runs the message queue for a while, timers included.
-void pumpMessages(int milliseconds);
+using test_support::deliverPendingMessages;
+using test_support::pumpMessages;
 
 // A processor of the shared base whose engine reports a chosen sag level (or that has no engine at
 // all), and whose model has a knob, a second knob, a choice and a switch of its own. Its editor shows

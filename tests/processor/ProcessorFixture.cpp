@@ -4,21 +4,8 @@
 
 #include <ostream>
 
-namespace juce
-{
-// JUCE's own step of the message loop, which its modal loops use; false when nothing was pending.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace state_test
 {
-juce::MemoryBlock stateOf(juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation(block);
-    return block;
-}
-
 void restore(juce::AudioProcessor& processor, const juce::MemoryBlock& state)
 {
     processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
@@ -39,30 +26,6 @@ void setParameter(MonolithAmpProcessor& processor, const char* id, float value)
 float parameterValue(MonolithAmpProcessor& processor, const char* id)
 {
     return processor.getValueTreeState().getRawParameterValue(id)->load();
-}
-
-std::vector<float> valuesOf(juce::AudioProcessor& processor)
-{
-    std::vector<float> values;
-    for (auto* parameter : processor.getParameters())
-    {
-        const auto& range = dynamic_cast<juce::RangedAudioParameter&>(*parameter).getNormalisableRange();
-        values.push_back(range.snapToLegalValue(range.convertFrom0to1(parameter->getValue())));
-    }
-    return values;
-}
-
-bool deliverPendingMessages(int timeoutMilliseconds)
-{
-    auto delivered = std::make_shared<bool>(false);
-    juce::MessageManager::callAsync([delivered] { *delivered = true; });
-
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMilliseconds);
-    while (!*delivered && juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-
-    return *delivered;
 }
 
 void writeWav(const juce::File& file, int length)

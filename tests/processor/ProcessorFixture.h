@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/MonolithAmpProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,16 @@ using Slot = amp_dsp::DualIRLoader::Slot;
 constexpr int loadTimeoutMilliseconds = 5000;
 constexpr const char* stockNames[] = {"1x12 Open Ceramic", "1x12 Open Alnico", "4x12 Closed Heavy"};
 
-juce::MemoryBlock stateOf(juce::AudioProcessor& processor);
+using test_support::stateOf;
 void restore(juce::AudioProcessor& processor, const juce::MemoryBlock& state);
 std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& state);
 
 // Sets a parameter to a value in its own units (dB, Hz, choice index), the way a host does.
 void setParameter(MonolithAmpProcessor& processor, const char* id, float value);
 float parameterValue(MonolithAmpProcessor& processor, const char* id);
-// The legal value every parameter stands at, in its own units and parameter order: a switch set to
-// 0.2 stands at off.
-std::vector<float> valuesOf(juce::AudioProcessor& processor);
+using test_support::valuesOf;
 
-// Runs the message queue until every message posted before this call has been delivered.
-bool deliverPendingMessages(int timeoutMilliseconds = 2000);
+using test_support::deliverPendingMessages;
 
 // Writes a short mono 32-bit float WAV at 48 kHz.
 void writeWav(const juce::File& file, int length);

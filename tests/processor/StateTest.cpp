@@ -1,27 +1,12 @@
 #include "plugin/MonolithAmpProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::MemoryBlock stateOf(juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation(block);
-    return block;
-}
-
-// The legal value each parameter stands at, in its own units: a switch set to 0.2 stands at off.
-std::vector<float> valuesOf(juce::AudioProcessor& processor)
-{
-    std::vector<float> values;
-    for (auto* parameter : processor.getParameters())
-    {
-        const auto& range = dynamic_cast<juce::RangedAudioParameter&>(*parameter).getNormalisableRange();
-        values.push_back(range.snapToLegalValue(range.convertFrom0to1(parameter->getValue())));
-    }
-    return values;
-}
+using test_support::stateOf;
+using test_support::valuesOf;
 
 void setNormalised(juce::AudioProcessor& processor, int index, float value)
 {

@@ -1,0 +1,49 @@
+#include "tests/support/ProcessorTestSupport.h"
+
+namespace juce
+{
+// JUCE's own step of the message loop, which its modal loops use; false when nothing was pending.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace test_support
+{
+juce::MemoryBlock stateOf(juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
+std::vector<float> valuesOf(juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto& range = dynamic_cast<juce::RangedAudioParameter&>(*parameter).getNormalisableRange();
+        values.push_back(range.snapToLegalValue(range.convertFrom0to1(parameter->getValue())));
+    }
+    return values;
+}
+
+bool deliverPendingMessages(int timeoutMilliseconds)
+{
+    auto delivered = std::make_shared<bool>(false);
+    juce::MessageManager::callAsync([delivered] { *delivered = true; });
+
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMilliseconds);
+    while (!*delivered && juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+
+    return *delivered;
+}
+
+void pumpMessages(int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    while (juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+}
+} // namespace test_support
