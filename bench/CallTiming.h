@@ -29,7 +29,7 @@ template <typename T> std::vector<T> asLanes(const std::vector<double>& argument
 
 template <typename T> constexpr int64_t lanesOf = std::is_same_v<T, double> ? 1 : 2;
 
-/** Independent calls, which the processor can overlap. */
+// Independent calls, which the processor can overlap.
 template <typename T, typename Function>
 void independentCalls(benchmark::State& state, const std::vector<double>& arguments, Function f)
 {
@@ -44,8 +44,8 @@ void independentCalls(benchmark::State& state, const std::vector<double>& argume
     state.SetItemsProcessed(state.iterations() * lanesOf<T> * (int64_t)values.size());
 }
 
-/** Each argument waits for the previous result (adding 0 times it keeps the value), so the calls run
-    one after another, as in the engine's chain of stages. */
+// Each argument waits for the previous result (adding 0 times it keeps the value), so the calls run
+// one after another, as in the engine's chain of stages.
 template <typename T, typename Function>
 void chainedCalls(benchmark::State& state, const std::vector<double>& arguments, Function f)
 {

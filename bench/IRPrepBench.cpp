@@ -1,6 +1,6 @@
 #include "dsp/ImpulseResponsePreparation.h"
 
-#include "LongResponseFile.h"
+#include "bench/LongResponseFile.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>

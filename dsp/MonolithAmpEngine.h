@@ -104,11 +104,11 @@ public:
         void takeOver(Channel& first, Channel& second) noexcept;
         void handBack(Channel& first, Channel& second) noexcept;
 
-        /** The most samples a chunk holds. */
+        // The most samples a chunk holds.
         static constexpr size_t maxChunk = 32;
 
-        /** The controls of a chunk's samples: one per sample, or one for all (stride 0) while they
-            repeat. */
+        // The controls of a chunk's samples: one per sample, or one for all (stride 0) while they
+        // repeat.
         struct ChunkControls
         {
             const SampleControls* values = nullptr;
@@ -116,15 +116,15 @@ public:
             const SampleControls& operator[](size_t n) const noexcept { return values[n * stride]; }
         };
 
-        /** A chunk of count (at most maxChunk) samples of first (lane 0) and second (lane 1), in
-            place, sample n with controls[n]; the tone stacks are first's and second's.
-
-            beginChunk() runs the first stage over the chunk; finishChunk() runs the rest and
-            meanwhile the next chunk's beginChunk() part (nextCount samples of next, at most count,
-            none after the last chunk). Each stage runs over the whole chunk before the next one
-            starts: every stage still sees its samples in order, but the processor can overlap a
-            triode stage's curve with its grid network, and the next chunk's first stage with the
-            power stage, whose feedback makes each sample wait for the one before. */
+        // A chunk of count (at most maxChunk) samples of first (lane 0) and second (lane 1), in
+        // place, sample n with controls[n]; the tone stacks are first's and second's.
+        //
+        // beginChunk() runs the first stage over the chunk; finishChunk() runs the rest and
+        // meanwhile the next chunk's beginChunk() part (nextCount samples of next, at most count,
+        // none after the last chunk). Each stage runs over the whole chunk before the next one
+        // starts: every stage still sees its samples in order, but the processor can overlap a
+        // triode stage's curve with its grid network, and the next chunk's first stage with the
+        // power stage, whose feedback makes each sample wait for the one before.
         void beginChunk(wdflib::Double2* samples, size_t count) noexcept;
         WDFLIB_FLATTEN void finishChunk(wdflib::Double2* samples, ChunkControls controls, size_t count,
                                         wdflib::Double2* next, size_t nextCount, Channel& first,

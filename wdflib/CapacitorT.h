@@ -1,21 +1,21 @@
 #pragma once
 
-#include "BaseWDF.h"
+#include "wdflib/BaseWDF.h"
 
 namespace wdflib
 {
 
-/** Capacitor discretised with the bilinear transform (no pre-warping).
-
-    Port resistance 1 / (2 C fs); the reflected wave is the previous incident wave, b[n] = a[n-1].
-    The sample rate is 48 kHz until the first prepare(). */
+// Capacitor discretised with the bilinear transform (no pre-warping).
+//
+// Port resistance 1 / (2 C fs); the reflected wave is the previous incident wave, b[n] = a[n-1].
+// The sample rate is 48 kHz until the first prepare().
 template <typename T> class CapacitorT final : public BaseWDF<T>
 {
 public:
     explicit CapacitorT(T capacitanceValue) : capacitance(capacitanceValue) { calcImpedance(); }
 
-    /** Takes the new rate, propagates the new port resistance even when the rate is unchanged, and
-        clears the state. */
+    // Takes the new rate, propagates the new port resistance even when the rate is unchanged, and
+    // clears the state.
     void prepare(T newSampleRate)
     {
         sampleRate = newSampleRate;
@@ -23,10 +23,10 @@ public:
         reset();
     }
 
-    /** Clears the state only: the stored waves stay until the next sample overwrites them. */
+    // Clears the state only: the stored waves stay until the next sample overwrites them.
     void reset() noexcept { state = T(0); }
 
-    /** A different value propagates to the root; the same value is ignored. */
+    // A different value propagates to the root; the same value is ignored.
     void setCapacitanceValue(T newCapacitance)
     {
         if (newCapacitance == capacitance)

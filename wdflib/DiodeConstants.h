@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Double2.h"
+#include "wdflib/Double2.h"
 
 #include <cmath>
 
 namespace wdflib
 {
 
-/** The constants a diode root needs: those of the string itself (saturation current Is and
-    V = nDiodes Vt) and those that follow from the port resistance R of the tree it closes. */
+// The constants a diode root needs: those of the string itself (saturation current Is and
+// V = nDiodes Vt) and those that follow from the port resistance R of the tree it closes.
 template <typename T> struct DiodeConstants
 {
     void setDiode(T saturationCurrent, T thermalVoltage, T nDiodes)

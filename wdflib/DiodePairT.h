@@ -1,34 +1,34 @@
 #pragma once
 
-#include "DiodeConstants.h"
-#include "RootWDF.h"
-#include "WrightOmega.h"
+#include "wdflib/DiodeConstants.h"
+#include "wdflib/RootWDF.h"
+#include "wdflib/WrightOmega.h"
 
 #include <cmath>
 
 namespace wdflib
 {
 
-/** How a diode pair approximates its implicit equation. */
+// How a diode pair approximates its implicit equation.
 enum class DiodeQuality
 {
     good = 0, // one omega evaluation: the forward-biased string alone
     best = 1  // two omega4 evaluations: both strings
 };
 
-/** Two anti-parallel strings of identical diodes (saturation current Is, V = nDiodes Vt each), closing
-    a tree at its root; the exact model is i = 2 Is sinh(v / V).
-
-    With R the child's port resistance and lambda = sign(a):
-      - good: b = a + 2 lambda (R Is - V w(ln(R Is / V) + lambda a / V + R Is / V)), the single-diode
-        solution of the forward-biased string, mirrored by lambda, through the omega provider;
-      - best: b = a - 2 V lambda (omega4(ln(R Is / V) + lambda a / V) - omega4(ln(R Is / V) - lambda a / V)),
-        always omega4, whatever the provider.
-    Both are odd in a and give b = 0 for a = 0.
-
-    One sample of a tree rooted here:
-        pair.incident (child.reflected());
-        child.incident (pair.reflected()); */
+// Two anti-parallel strings of identical diodes (saturation current Is, V = nDiodes Vt each), closing
+// a tree at its root; the exact model is i = 2 Is sinh(v / V).
+//
+// With R the child's port resistance and lambda = sign(a):
+//   - good: b = a + 2 lambda (R Is - V w(ln(R Is / V) + lambda a / V + R Is / V)), the single-diode
+//     solution of the forward-biased string, mirrored by lambda, through the omega provider;
+//   - best: b = a - 2 V lambda (omega4(ln(R Is / V) + lambda a / V) - omega4(ln(R Is / V) - lambda a / V)),
+//     always omega4, whatever the provider.
+// Both are odd in a and give b = 0 for a = 0.
+//
+// One sample of a tree rooted here:
+//     pair.incident (child.reflected());
+//     child.incident (pair.reflected());
 template <typename T, typename Next, DiodeQuality Quality = DiodeQuality::best,
           typename OmegaProvider = DefaultOmegaProvider>
 class DiodePairT final : public RootWDF<T>
@@ -47,7 +47,7 @@ public:
         calcImpedance();
     }
 
-    /** Recomputes the constants from the child's present port resistance. */
+    // Recomputes the constants from the child's present port resistance.
     void calcImpedance() override { constants.setPortResistance(next.getPortResistance()); }
 
     void incident(T x) noexcept { this->a = x; }
@@ -73,14 +73,14 @@ public:
         return this->b;
     }
 
-    /** The constants of the reflection, for tests and benchmarks; the tree itself needs none of them. */
+    // The constants of the reflection, for tests and benchmarks; the tree itself needs none of them.
     struct TestProbe
     {
-        /** R Is */
+        // R Is
         static T rIs(const DiodePairT& pair) noexcept { return pair.constants.rIs; }
-        /** R Is / V */
+        // R Is / V
         static T rIsOverVt(const DiodePairT& pair) noexcept { return pair.constants.rIsOverVt; }
-        /** ln(R Is / V) */
+        // ln(R Is / V)
         static T logRIsOverVt(const DiodePairT& pair) noexcept { return pair.constants.logRIsOverVt; }
     };
 

@@ -1,25 +1,25 @@
 #pragma once
 
-#include "DiodeConstants.h"
-#include "RootWDF.h"
-#include "WrightOmega.h"
+#include "wdflib/DiodeConstants.h"
+#include "wdflib/RootWDF.h"
+#include "wdflib/WrightOmega.h"
 
 #include <cmath>
 
 namespace wdflib
 {
 
-/** Shockley diode, i = Is (e^(v / V) - 1) with V = nDiodes Vt, closing a tree at its root.
-
-    The implicit equation a - v = R Is (e^(v / V) - 1), R being the child's port resistance, is solved
-    in closed form through the Wright omega function:
-        b = a + 2 R Is - 2 V w(ln(R Is / V) + a / V + R Is / V).
-    A string of identical diodes in series counts as one diode with a larger thermal voltage, so
-    nDiodes may be any positive real number.
-
-    One sample of a tree rooted here:
-        diode.incident (child.reflected());
-        child.incident (diode.reflected()); */
+// Shockley diode, i = Is (e^(v / V) - 1) with V = nDiodes Vt, closing a tree at its root.
+//
+// The implicit equation a - v = R Is (e^(v / V) - 1), R being the child's port resistance, is solved
+// in closed form through the Wright omega function:
+//     b = a + 2 R Is - 2 V w(ln(R Is / V) + a / V + R Is / V).
+// A string of identical diodes in series counts as one diode with a larger thermal voltage, so
+// nDiodes may be any positive real number.
+//
+// One sample of a tree rooted here:
+//     diode.incident (child.reflected());
+//     child.incident (diode.reflected());
 template <typename T, typename Next, typename OmegaProvider = DefaultOmegaProvider>
 class DiodeT final : public RootWDF<T>
 {
@@ -37,7 +37,7 @@ public:
         calcImpedance();
     }
 
-    /** Recomputes the constants from the child's present port resistance. */
+    // Recomputes the constants from the child's present port resistance.
     void calcImpedance() override
     {
         constants.setPortResistance(next.getPortResistance());
@@ -54,14 +54,14 @@ public:
         return this->b;
     }
 
-    /** The constants of the reflection, for tests and benchmarks; the tree itself needs none of them. */
+    // The constants of the reflection, for tests and benchmarks; the tree itself needs none of them.
     struct TestProbe
     {
-        /** 2 R Is */
+        // 2 R Is
         static T twoRIs(const DiodeT& diode) noexcept { return diode.twoRIs; }
-        /** R Is / V */
+        // R Is / V
         static T rIsOverVt(const DiodeT& diode) noexcept { return diode.constants.rIsOverVt; }
-        /** ln(R Is / V) */
+        // ln(R Is / V)
         static T logRIsOverVt(const DiodeT& diode) noexcept { return diode.constants.logRIsOverVt; }
     };
 

@@ -12,16 +12,16 @@
 namespace wdflib
 {
 
-/** Two independent double-precision lanes, for running two identical circuits (say, the left and the
-    right channel) through one tree in step.
-
-    Every operation acts on each lane exactly as the same operation on a double would: the same IEEE
-    rounding, and the comparisons and selections below mirror their scalar counterparts down to NaN
-    and signed zeros. A tree instantiated on Double2 therefore computes, lane by lane, bit for bit
-    what the tree instantiated on double computes, only two at a time.
-
-    Comparisons return a Mask; select() picks per lane. operator== is the exception: it answers
-    whether both lanes are equal, which is what the elements' "skip an unchanged value" setters ask. */
+// Two independent double-precision lanes, for running two identical circuits (say, the left and the
+// right channel) through one tree in step.
+//
+// Every operation acts on each lane exactly as the same operation on a double would: the same IEEE
+// rounding, and the comparisons and selections below mirror their scalar counterparts down to NaN
+// and signed zeros. A tree instantiated on Double2 therefore computes, lane by lane, bit for bit
+// what the tree instantiated on double computes, only two at a time.
+//
+// Comparisons return a Mask; select() picks per lane. operator== is the exception: it answers
+// whether both lanes are equal, which is what the elements' "skip an unchanged value" setters ask.
 class Double2
 {
 public:
@@ -180,14 +180,14 @@ public:
         return *this = *this * y;
     }
 
-    /** fn applied to each lane on its own: for the calls that have no two-lane form. */
+    // fn applied to each lane on its own: for the calls that have no two-lane form.
     template <typename Fn> Double2 map(Fn&& fn) const
     {
         return Double2(fn(lane0()), fn(lane1()));
     }
 };
 
-/** Per lane: yes where the mask is set, otherwise no. */
+// Per lane: yes where the mask is set, otherwise no.
 inline Double2 select(Double2::Mask m, Double2 yes, Double2 no) noexcept
 {
 #if WDFLIB_DOUBLE2_SSE2
@@ -215,7 +215,7 @@ inline bool allLanes(Double2::Mask m) noexcept
 #endif
 }
 
-/** |x| per lane, as std::fabs: the sign bit cleared. */
+// |x| per lane, as std::fabs: the sign bit cleared.
 inline Double2 abs(Double2 x) noexcept
 {
 #if WDFLIB_DOUBLE2_SSE2
@@ -225,7 +225,7 @@ inline Double2 abs(Double2 x) noexcept
 #endif
 }
 
-/** Per lane: set where the value is finite (not infinite, not NaN). */
+// Per lane: set where the value is finite (not infinite, not NaN).
 inline Double2::Mask isFinite(Double2 x) noexcept
 {
 #if WDFLIB_DOUBLE2_SSE2
@@ -236,7 +236,7 @@ inline Double2::Mask isFinite(Double2 x) noexcept
 #endif
 }
 
-/** Per lane: x where the mask is set, otherwise +0. */
+// Per lane: x where the mask is set, otherwise +0.
 inline Double2 zeroUnless(Double2::Mask m, Double2 x) noexcept
 {
 #if WDFLIB_DOUBLE2_SSE2
@@ -246,13 +246,13 @@ inline Double2 zeroUnless(Double2::Mask m, Double2 x) noexcept
 #endif
 }
 
-/** x where it is finite, otherwise +0, per lane. */
+// x where it is finite, otherwise +0, per lane.
 inline Double2 finiteOrZero(Double2 x) noexcept
 {
     return zeroUnless(isFinite(x), x);
 }
 
-/** std::max's rule per lane: (a < b) ? b : a, so a NaN in a or b gives a, and max(-0, +0) is -0. */
+// std::max's rule per lane: (a < b) ? b : a, so a NaN in a or b gives a, and max(-0, +0) is -0.
 inline Double2 max(Double2 a, Double2 b) noexcept
 {
 #if WDFLIB_DOUBLE2_SSE2
@@ -263,7 +263,7 @@ inline Double2 max(Double2 a, Double2 b) noexcept
 #endif
 }
 
-/** std::min's rule per lane: (b < a) ? b : a. */
+// std::min's rule per lane: (b < a) ? b : a.
 inline Double2 min(Double2 a, Double2 b) noexcept
 {
 #if WDFLIB_DOUBLE2_SSE2
@@ -274,7 +274,7 @@ inline Double2 min(Double2 a, Double2 b) noexcept
 #endif
 }
 
-/** std::clamp's rule per lane for lo <= hi: v < lo ? lo : (hi < v ? hi : v), so a NaN passes through. */
+// std::clamp's rule per lane for lo <= hi: v < lo ? lo : (hi < v ? hi : v), so a NaN passes through.
 inline Double2 clamp(Double2 v, Double2 lo, Double2 hi) noexcept
 {
 #if WDFLIB_DOUBLE2_SSE2
@@ -287,7 +287,7 @@ inline Double2 clamp(Double2 v, Double2 lo, Double2 hi) noexcept
 #endif
 }
 
-/** std::log per lane. */
+// std::log per lane.
 inline Double2 log(Double2 x)
 {
     return x.map([](double lane) { return std::log(lane); });
@@ -340,7 +340,7 @@ inline double finiteOrZero(double x) noexcept
     return std::isfinite(x) ? x : 0.0;
 }
 
-/** fn applied to each lane of x: once for a double, once per lane for a Double2. */
+// fn applied to each lane of x: once for a double, once per lane for a Double2.
 template <typename Fn> double mapLanes(double x, Fn&& fn)
 {
     return fn(x);
@@ -351,7 +351,7 @@ template <typename Fn> Double2 mapLanes(Double2 x, Fn&& fn)
     return x.map(fn);
 }
 
-/** Lane k of x; a double has one lane, which every k names. */
+// Lane k of x; a double has one lane, which every k names.
 inline double laneOf(double x, int) noexcept
 {
     return x;

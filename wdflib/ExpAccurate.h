@@ -25,10 +25,10 @@ namespace expAccurateDetail
 inline constexpr int tableBits = 7;
 inline constexpr int tableSize = 1 << tableBits; // nodes 2^(j / 128), j = 0..127
 
-/** Up to this |x| the result and its scaled node are normal numbers. */
+// Up to this |x| the result and its scaled node are normal numbers.
 inline constexpr double moderateLimit = 700.0;
-/** Beyond this range e^x is +inf or 0 in doubles; inside it |k| < 2^18 and both halves of the
-    scale are normal. A NaN passes the clamp to it. */
+// Beyond this range e^x is +inf or 0 in doubles; inside it |k| < 2^18 and both halves of the
+// scale are normal. A NaN passes the clamp to it.
 inline constexpr double lowestArgument = -746.0;
 inline constexpr double highestArgument = 710.0;
 
@@ -43,7 +43,7 @@ inline constexpr double c3 = 0x1.5555555555555p-3; // 1 / 6
 inline constexpr double c4 = 0x1.5555555555555p-5; // 1 / 24
 inline constexpr double c5 = 0x1.1111111111111p-7; // 1 / 120
 
-/** The nodes 2^(j / 128) as pairs: the nearest double h, then 2^(j / 128) / h - 1 rounded. */
+// The nodes 2^(j / 128) as pairs: the nearest double h, then 2^(j / 128) / h - 1 rounded.
 // clang-format off
 alignas(16) inline constexpr std::array<double, 2 * tableSize> nodePowers = {
     0x1.0000000000000p+0, 0.0, 0x1.0163da9fb3335p+0, 0x1.b3b4f1a88bf6ep-54,
@@ -113,7 +113,7 @@ alignas(16) inline constexpr std::array<double, 2 * tableSize> nodePowers = {
 };
 // clang-format on
 
-/** x = k ln 2 / 128 + r, with k kept as k + roundingShift, whose low 32 bits hold k. */
+// x = k ln 2 / 128 + r, with k kept as k + roundingShift, whose low 32 bits hold k.
 template <typename T> struct Reduction
 {
     T shifted;
@@ -127,14 +127,14 @@ template <typename T> inline Reduction<T> reduce(T x) noexcept
     return {shifted, (x - k * T(stepHigh)) - k * T(stepLow)};
 }
 
-/** t + (e^r - 1) for the node's relative rest t; the grouping keeps the chain from r short. */
+// t + (e^r - 1) for the node's relative rest t; the grouping keeps the chain from r short.
 template <typename T> inline T excess(T r, T rest) noexcept
 {
     const T r2 = r * r;
     return ((rest + r) + r2 * (T(c2) + T(c3) * r)) + (r2 * r2) * (T(c4) + T(c5) * r);
 }
 
-/** The node k selects: h, its relative rest, and h 2^e (meaningful where that is normal). */
+// The node k selects: h, its relative rest, and h 2^e (meaningful where that is normal).
 template <typename T> struct Node
 {
     T high;
@@ -142,7 +142,7 @@ template <typename T> struct Node
     T scaledHigh;
 };
 
-/** 2^(e / 2) and 2^(e - e / 2). */
+// 2^(e / 2) and 2^(e - e / 2).
 template <typename T> struct Scale
 {
     T first;
@@ -168,7 +168,7 @@ inline std::int32_t integerOf(double shifted) noexcept
     return std::int32_t(std::uint32_t(bitsOf(shifted)));
 }
 
-/** e placed in the exponent field, modulo 2^64, as an addend to a double's bits. */
+// e placed in the exponent field, modulo 2^64, as an addend to a double's bits.
 inline std::uint64_t exponentBits(std::int32_t e) noexcept
 {
     return std::uint64_t(std::uint32_t(e)) << 52;
@@ -229,7 +229,7 @@ inline Scale<Double2> scaleOf(Double2 shifted) noexcept
 #endif
 }
 
-/** e^x for |x| <= moderateLimit. */
+// e^x for |x| <= moderateLimit.
 template <typename T> inline T expOfModerate(T x) noexcept
 {
     const Reduction<T> reduction = reduce(x);
@@ -237,7 +237,7 @@ template <typename T> inline T expOfModerate(T x) noexcept
     return node.scaledHigh + node.scaledHigh * excess(reduction.r, node.rest);
 }
 
-/** e^x for any x, NaN included. */
+// e^x for any x, NaN included.
 template <typename T> inline T expOfAny(T x) noexcept
 {
     const Reduction<T> reduction = reduce(clamp(x, T(lowestArgument), T(highestArgument)));

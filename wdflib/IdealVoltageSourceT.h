@@ -1,15 +1,15 @@
 #pragma once
 
-#include "RootWDF.h"
+#include "wdflib/RootWDF.h"
 
 namespace wdflib
 {
 
-/** Ideal voltage source at the root of a tree: forces its port voltage to Vs.
-
-    One sample of a tree rooted here:
-        source.incident (child.reflected());
-        child.incident (source.reflected()); */
+// Ideal voltage source at the root of a tree: forces its port voltage to Vs.
+//
+// One sample of a tree rooted here:
+//     source.incident (child.reflected());
+//     child.incident (source.reflected());
 template <typename T, typename Next> class IdealVoltageSourceT final : public RootWDF<T>
 {
 public:
@@ -24,7 +24,7 @@ public:
         visit(sourceVoltage);
     }
 
-    /** The reflection 2 Vs - a needs no resistance, so a change in the child's changes nothing here. */
+    // The reflection 2 Vs - a needs no resistance, so a change in the child's changes nothing here.
     void calcImpedance() override {}
 
     void incident(T x) noexcept { this->a = x; }

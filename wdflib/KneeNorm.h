@@ -37,7 +37,7 @@ inline Double2 kneeNorm(Double2 z) noexcept;
 
 namespace kneeNormDetail
 {
-/** A value to about 106 bits: the nearest double and the nearest double to the rest. */
+// A value to about 106 bits: the nearest double and the nearest double to the rest.
 struct SplitDouble
 {
     double high = 1.0;
@@ -47,12 +47,12 @@ struct SplitDouble
 inline constexpr int cellsPerOctave = 32;    // cells of [1, 2), each 1/32 wide, by the top mantissa bits
 inline constexpr int fifths = 5;             // 5 p is 11 up to 8.9e-16
 inline constexpr int wholeFifthOctaves = 11; // 2^(-5 p d) is taken as 2^(-11 d)
-/** Beyond this |exponent| w is below 2^-140, far too small to move the norm, which rounds to 1
-    (times z^(p q)); the limit keeps 2^(-11 d) a normal double. */
+// Beyond this |exponent| w is below 2^-140, far too small to move the norm, which rounds to 1
+// (times z^(p q)); the limit keeps 2^(-11 d) a normal double.
 inline constexpr int largestOctave = 64;
 
-/** 2^(-p f) c^(p s) for the cell centres c = 1 + (i + 1/2) / 32, rounded, by [s = +1][f][i],
-    s = -1 first. */
+// 2^(-p f) c^(p s) for the cell centres c = 1 + (i + 1/2) / 32, rounded, by [s = +1][f][i],
+// s = -1 first.
 inline constexpr int octaveCellCount = 2 * fifths * cellsPerOctave;
 // clang-format off
 inline constexpr std::array<double, octaveCellCount> octaveCellPowers = {
@@ -170,7 +170,7 @@ inline constexpr std::array<double, cellsPerOctave> inverseCellCentres = makeInv
 inline constexpr int nodesPerUnit = 32; // nodes k / 32 over [0, 1], which w spans
 inline constexpr double nodeSpacing = 1.0 / nodesPerUnit;
 
-/** (1 + k / 32)^q, k = 0..32. */
+// (1 + k / 32)^q, k = 0..32.
 inline constexpr std::array<SplitDouble, nodesPerUnit + 1> nodePowers = {{
     SplitDouble{0x1.0000000000000p+0, 0.0},
     SplitDouble{0x1.039b19b6c60cap+0, -0x1.62cecdd49b4b1p-54},
@@ -216,7 +216,7 @@ constexpr std::array<double, nodesPerUnit + 1> makeInverseNodeBases()
 }
 inline constexpr std::array<double, nodesPerUnit + 1> inverseNodeBases = makeInverseNodeBases();
 
-/** The binomial coefficients a (a - 1) ... (a - k + 1) / k! of (1 + y)^a, k = 1..terms. */
+// The binomial coefficients a (a - 1) ... (a - k + 1) / k! of (1 + y)^a, k = 1..terms.
 template <size_t terms> constexpr std::array<double, terms> makeBinomialCoefficients(double a)
 {
     std::array<double, terms> coefficients{};
@@ -230,17 +230,17 @@ template <size_t terms> constexpr std::array<double, terms> makeBinomialCoeffici
 }
 
 inline constexpr size_t baseTerms = 10;
-/** (1 + y)^-p and (1 + y)^p, in the order of octaveCellPowers. */
+// (1 + y)^-p and (1 + y)^p, in the order of octaveCellPowers.
 inline constexpr std::array<std::array<double, baseTerms>, 2> baseCoefficients = {
     makeBinomialCoefficients<baseTerms>(-kneeNormExponent),
     makeBinomialCoefficients<baseTerms>(kneeNormExponent)};
 
 inline constexpr size_t normTerms = 8;
-/** (1 + y)^q. */
+// (1 + y)^q.
 inline constexpr std::array<double, normTerms> normCoefficients =
     makeBinomialCoefficients<normTerms>(kneeNormInverseExponent);
 
-/** The low part of the exact product a b, given its rounding high (Dekker's splitting). */
+// The low part of the exact product a b, given its rounding high (Dekker's splitting).
 constexpr double productLow(double a, double b, double high)
 {
     constexpr double splitter = 134217729.0; // 2^27 + 1
@@ -253,7 +253,7 @@ constexpr double productLow(double a, double b, double high)
     return ((aHigh * bHigh - high) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
 }
 
-/** a b - c, exactly up to its final rounding, for a b close to c. */
+// a b - c, exactly up to its final rounding, for a b close to c.
 constexpr double productExcess(double a, double b, double c)
 {
     const double high = a * b;
@@ -262,7 +262,7 @@ constexpr double productExcess(double a, double b, double c)
 
 constexpr double ln2 = 0.6931471805599453;
 
-/** (p q - 1) ln 2, about 3.3e-17: z^(p q) = z (1 + stretchPerOctave log2 z). */
+// (p q - 1) ln 2, about 3.3e-17: z^(p q) = z (1 + stretchPerOctave log2 z).
 inline constexpr double stretchPerOctave =
     productExcess(kneeNormExponent, kneeNormInverseExponent, 1.0) * ln2;
 
@@ -274,7 +274,7 @@ inline constexpr int fractionBits = 52;
 inline constexpr int exponentBias = 1023;
 inline constexpr int cellBits = 5; // the top fraction bits that number the 32 cells
 
-/** A series' coefficients: b[k] gives the k-th as a double, or for two lanes each lane's own. */
+// A series' coefficients: b[k] gives the k-th as a double, or for two lanes each lane's own.
 template <typename T> struct SeriesCoefficients;
 
 template <> struct SeriesCoefficients<double>
@@ -284,7 +284,7 @@ template <> struct SeriesCoefficients<double>
     double operator[](size_t k) const noexcept { return values[k]; }
 };
 
-/** y (b[0] + b[1] y + ... + b[9] y^9), Estrin's scheme to cut the chain of dependent operations. */
+// y (b[0] + b[1] y + ... + b[9] y^9), Estrin's scheme to cut the chain of dependent operations.
 template <typename T> inline T baseSeriesTail(const SeriesCoefficients<T>& b, T y) noexcept
 {
     const T y2 = y * y;
@@ -296,7 +296,7 @@ template <typename T> inline T baseSeriesTail(const SeriesCoefficients<T>& b, T 
     return y * ((low + y4 * middle) + y8 * high);
 }
 
-/** y (b[0] + b[1] y + ... + b[7] y^7), the same scheme, with the same coefficients in both lanes. */
+// y (b[0] + b[1] y + ... + b[7] y^7), the same scheme, with the same coefficients in both lanes.
 template <typename T> inline T normSeriesTail(const std::array<double, normTerms>& b, T y) noexcept
 {
     const T y2 = y * y;
@@ -306,7 +306,7 @@ template <typename T> inline T normSeriesTail(const std::array<double, normTerms
     return y * (low + y4 * high);
 }
 
-/** What step 1 takes from z's bits and the tables: for one argument, or lane by lane for two. */
+// What step 1 takes from z's bits and the tables: for one argument, or lane by lane for two.
 template <typename T> struct CellLookup
 {
     T exponent = T(0.0);          // z = 2^exponent mantissa; -1023 for zero and subnormals
@@ -318,7 +318,7 @@ template <typename T> struct CellLookup
     SeriesCoefficients<T> series; // of (1 + y)^(p s) for z's side of 1
 };
 
-/** What step 2 takes from the tables for the node nearest w. */
+// What step 2 takes from the tables for the node nearest w.
 template <typename T> struct NodeLookup
 {
     T node = T(0.0);        // k / 32
@@ -327,7 +327,7 @@ template <typename T> struct NodeLookup
     T powerLow = T(0.0);    // and the rest
 };
 
-/** 2^n for n in [-1022, 0]. */
+// 2^n for n in [-1022, 0].
 inline double powerOfTwo(int n) noexcept
 {
     const std::uint64_t bits = (std::uint64_t)(n + exponentBias) << fractionBits;
@@ -336,7 +336,7 @@ inline double powerOfTwo(int n) noexcept
     return result;
 }
 
-/** Step 1's look-ups for a non-negative z; -0 is taken as 0. */
+// Step 1's look-ups for a non-negative z; -0 is taken as 0.
 inline CellLookup<double> lookUpCell(double z) noexcept
 {
     std::uint64_t bits = 0;
@@ -363,7 +363,7 @@ inline CellLookup<double> lookUpCell(double z) noexcept
     return lookup;
 }
 
-/** Step 2's look-ups for w in [0, 1]. */
+// Step 2's look-ups for w in [0, 1].
 inline NodeLookup<double> lookUpNode(double w) noexcept
 {
     const int node = (int)(w * nodesPerUnit + 0.5);
@@ -376,7 +376,7 @@ inline NodeLookup<double> lookUpNode(double w) noexcept
 }
 
 #if WDFLIB_DOUBLE2_SSE2
-/** Coefficients for two lanes as aligned pairs, lane 0's first. */
+// Coefficients for two lanes as aligned pairs, lane 0's first.
 using LanePair = std::array<double, 2>;
 
 template <> struct SeriesCoefficients<Double2>
@@ -386,8 +386,8 @@ template <> struct SeriesCoefficients<Double2>
     Double2 operator[](size_t k) const noexcept { return Double2(_mm_load_pd(pairs[k].data())); }
 };
 
-/** baseCoefficients for two lanes: [sides][k] holds each lane's k-th coefficient, bit j of sides being
-    set when lane j lies below 1. */
+// baseCoefficients for two lanes: [sides][k] holds each lane's k-th coefficient, bit j of sides being
+// set when lane j lies below 1.
 constexpr std::array<std::array<LanePair, baseTerms>, 4> makeBaseCoefficientPairs()
 {
     std::array<std::array<LanePair, baseTerms>, 4> pairs{};
@@ -407,13 +407,13 @@ inline __m128i laneConstant(std::uint64_t value) noexcept
     return _mm_set1_epi64x((long long)value);
 }
 
-/** One double from each of two places, as the two lanes. */
+// One double from each of two places, as the two lanes.
 inline Double2 loadLanes(const double* lane0, const double* lane1) noexcept
 {
     return Double2(_mm_loadh_pd(_mm_load_sd(lane0), lane1));
 }
 
-/** Step 1's look-ups for two lanes of any bits, each as lookUpCell (double) takes |z|. */
+// Step 1's look-ups for two lanes of any bits, each as lookUpCell (double) takes |z|.
 inline CellLookup<Double2> lookUpCell(Double2 z) noexcept
 {
     const __m128i bits = _mm_and_si128(_mm_castpd_si128(z.lanes()), laneConstant(magnitudeMask));
@@ -465,8 +465,8 @@ inline CellLookup<Double2> lookUpCell(Double2 z) noexcept
     return lookup;
 }
 
-/** Step 2's look-ups for two lanes of w. Whatever bits z held, step 1 leaves w in [0, 1], so the
-    truncation fits and the node lies in the tables. */
+// Step 2's look-ups for two lanes of w. Whatever bits z held, step 1 leaves w in [0, 1], so the
+// truncation fits and the node lies in the tables.
 inline NodeLookup<Double2> lookUpNode(Double2 w) noexcept
 {
     const __m128i node = _mm_cvttpd_epi32((w * Double2((double)nodesPerUnit) + Double2(0.5)).lanes());
@@ -485,7 +485,7 @@ inline NodeLookup<Double2> lookUpNode(Double2 w) noexcept
 // The arithmetic of both steps, the same operations in the same order for one argument and for each
 // of two lanes.
 
-/** w = z^p below 1 and z^-p from 1 on, in [0, 1] (step 1 of the method below). */
+// w = z^p below 1 and z^-p from 1 on, in [0, 1] (step 1 of the method below).
 template <typename T> inline T kneeBase(const CellLookup<T>& cell) noexcept
 {
     const T y = (cell.mantissa - cell.centre) * cell.inverseCentre;
@@ -493,7 +493,7 @@ template <typename T> inline T kneeBase(const CellLookup<T>& cell) noexcept
     return cell.octaveScale * scaled;
 }
 
-/** (1 + w)^q (1 + stretch) for w in [0, 1] and a small stretch (step 2 of the method below). */
+// (1 + w)^q (1 + stretch) for w in [0, 1] and a small stretch (step 2 of the method below).
 template <typename T> inline T normOfBase(T w, T stretch) noexcept
 {
     const NodeLookup<T> node = lookUpNode(w);
@@ -502,7 +502,7 @@ template <typename T> inline T normOfBase(T w, T stretch) noexcept
     return node.powerHigh + (node.powerLow + node.powerHigh * tail);
 }
 
-/** The norm for z >= 0. Two lanes of any other bits give some value, which the caller replaces. */
+// The norm for z >= 0. Two lanes of any other bits give some value, which the caller replaces.
 template <typename T> inline T normOf(T z) noexcept
 {
     const CellLookup<T> cell = lookUpCell(z);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Double2.h"
+#include "wdflib/Double2.h"
 
 #include <array>
 #include <cstddef>
@@ -8,20 +8,20 @@
 namespace wdflib
 {
 
-/** Moves the state of two scalar circuits into the lanes of one two-lane circuit of the same kind,
-    and back.
-
-    Both kinds are told apart only by their sample type, so visitState() visits corresponding values
-    in the same order in each: the k-th value of the two-lane circuit holds the k-th value of the first
-    scalar circuit in lane 0 and of the second in lane 1. Configuration (element values, port
-    resistances, constants) is not moved: the caller configures both kinds alike. */
+// Moves the state of two scalar circuits into the lanes of one two-lane circuit of the same kind,
+// and back.
+//
+// Both kinds are told apart only by their sample type, so visitState() visits corresponding values
+// in the same order in each: the k-th value of the two-lane circuit holds the k-th value of the first
+// scalar circuit in lane 0 and of the second in lane 1. Configuration (element values, port
+// resistances, constants) is not moved: the caller configures both kinds alike.
 class LaneTransfer
 {
 public:
-    /** The most values one circuit may carry. */
+    // The most values one circuit may carry.
     static constexpr std::size_t capacity = 128;
 
-    /** How many values a circuit visits. */
+    // How many values a circuit visits.
     template <typename Circuit> static std::size_t stateSize(Circuit& circuit) noexcept
     {
         std::size_t n = 0;
@@ -29,7 +29,7 @@ public:
         return n;
     }
 
-    /** lane0's state into lane 0 of paired, lane1's into lane 1. */
+    // lane0's state into lane 0 of paired, lane1's into lane 1.
     template <typename Paired, typename Scalar>
     static void load(Paired& paired, Scalar& lane0, Scalar& lane1) noexcept
     {
@@ -37,7 +37,7 @@ public:
             [](Double2& x, double& first, double& second) { x = Double2(first, second); });
     }
 
-    /** Lane 0 of paired back into lane0, lane 1 into lane1. */
+    // Lane 0 of paired back into lane0, lane 1 into lane1.
     template <typename Paired, typename Scalar>
     static void store(Paired& paired, Scalar& lane0, Scalar& lane1) noexcept
     {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "BaseWDF.h"
+#include "wdflib/BaseWDF.h"
 
 namespace wdflib
 {
 
-/** Voltage source Vs behind a series resistance Rs: port resistance Rs, reflects Vs, so that
-    v = Vs + Rs * i. */
+// Voltage source Vs behind a series resistance Rs: port resistance Rs, reflects Vs, so that
+// v = Vs + Rs * i.
 template <typename T> class ResistiveVoltageSourceT final : public BaseWDF<T>
 {
 public:
@@ -15,11 +15,11 @@ public:
         calcImpedance();
     }
 
-    /** The source voltage does not affect any port resistance, so nothing propagates. */
+    // The source voltage does not affect any port resistance, so nothing propagates.
     void setVoltage(T newVoltage) noexcept { sourceVoltage = newVoltage; }
     T getVoltage() const noexcept { return sourceVoltage; }
 
-    /** A different value propagates to the root; the same value is ignored. */
+    // A different value propagates to the root; the same value is ignored.
     void setResistanceValue(T newResistance)
     {
         if (newResistance == resistance)

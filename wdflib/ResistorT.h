@@ -1,17 +1,17 @@
 #pragma once
 
-#include "BaseWDF.h"
+#include "wdflib/BaseWDF.h"
 
 namespace wdflib
 {
 
-/** Resistor: port resistance R, reflects nothing. */
+// Resistor: port resistance R, reflects nothing.
 template <typename T> class ResistorT final : public BaseWDF<T>
 {
 public:
     explicit ResistorT(T resistanceValue) : resistance(resistanceValue) { calcImpedance(); }
 
-    /** A different value propagates to the root; the same value is ignored. */
+    // A different value propagates to the root; the same value is ignored.
     void setResistanceValue(T newResistance)
     {
         if (newResistance == resistance)

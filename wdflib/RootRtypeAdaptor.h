@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RootWDF.h"
+#include "wdflib/RootWDF.h"
 
 #include <array>
 #include <cstddef>
@@ -11,23 +11,23 @@
 namespace wdflib
 {
 
-/** R-type adaptor at the root of a tree: joins N adaptable ports through an N x N scattering matrix.
-
-    The ports keep their template order, 0 to N-1. The root sends b = S a to its ports, where a are
-    the waves the ports reflect to it and S is whatever setSMatrixData() last received (zeros until
-    then). Which S fits depends on the network around the ports, so the root does not compute it:
-    whenever an impedance change reaches the root, it calls ImpedancePolicy::calcImpedance (root),
-    which normally reads getPortImpedances() and calls setSMatrixData(). The policy is not run at
-    construction.
-
-    Two steps are offered:
-    - compute(): scatter the waves of the previous call, then send each port its wave and let it
-      reflect at once. A source voltage set before a call enters the scattering one call later.
-    - computeReflectFirst(): all ports reflect first, the caller may form an output from these fresh
-      waves, and only then are they scattered back. A source voltage set before the step takes part
-      in that same step.
-
-    Everything lives in fixed-size members: the root never allocates. */
+// R-type adaptor at the root of a tree: joins N adaptable ports through an N x N scattering matrix.
+//
+// The ports keep their template order, 0 to N-1. The root sends b = S a to its ports, where a are
+// the waves the ports reflect to it and S is whatever setSMatrixData() last received (zeros until
+// then). Which S fits depends on the network around the ports, so the root does not compute it:
+// whenever an impedance change reaches the root, it calls ImpedancePolicy::calcImpedance (root),
+// which normally reads getPortImpedances() and calls setSMatrixData(). The policy is not run at
+// construction.
+//
+// Two steps are offered:
+// - compute(): scatter the waves of the previous call, then send each port its wave and let it
+//   reflect at once. A source voltage set before a call enters the scattering one call later.
+// - computeReflectFirst(): all ports reflect first, the caller may form an output from these fresh
+//   waves, and only then are they scattered back. A source voltage set before the step takes part
+//   in that same step.
+//
+// Everything lives in fixed-size members: the root never allocates.
 template <typename T, typename ImpedancePolicy, typename... Ports>
 class RootRtypeAdaptor final : public RootWDF<T>
 {
@@ -46,8 +46,8 @@ public:
         forEachPort([this](auto& port, std::size_t) { port.connectToParent(this); });
     }
 
-    /** Takes S in the ordinary row-major sense: S[i][j] weighs the wave arriving from port j in the
-        wave sent to port i, so that b = S a. */
+    // Takes S in the ordinary row-major sense: S[i][j] weighs the wave arriving from port j in the
+    // wave sent to port i, so that b = S a.
     void setSMatrixData(const Matrix& sMatrix) noexcept
     {
         // Kept transposed, so the product runs column by column over contiguous storage.
@@ -56,7 +56,7 @@ public:
                 transposedS[j][i] = sMatrix[i][j];
     }
 
-    /** The ports' present port resistances, in port order. */
+    // The ports' present port resistances, in port order.
     Vector getPortImpedances() const noexcept
     {
         Vector impedances{};
@@ -65,7 +65,7 @@ public:
         return impedances;
     }
 
-    /** The root's waves and the waves it last exchanged with its ports (see BaseWDF::visitState). */
+    // The root's waves and the waves it last exchanged with its ports (see BaseWDF::visitState).
     template <typename Visitor> void visitState(Visitor&& visit)
     {
         BaseWDF<T>::visitState(visit);
@@ -75,13 +75,13 @@ public:
             visit(wave);
     }
 
-    /** An impedance change from any port (or from below one) ends here and runs the policy. */
+    // An impedance change from any port (or from below one) ends here and runs the policy.
     void calcImpedance() override { ImpedancePolicy::calcImpedance(*this); }
 
-    /** Reads the matrix and the waves of the last step, for tests; the ports need none of it. */
+    // Reads the matrix and the waves of the last step, for tests; the ports need none of it.
     struct TestProbe
     {
-        /** The scattering matrix as setSMatrixData() takes it (row i gives the wave sent to port i). */
+        // The scattering matrix as setSMatrixData() takes it (row i gives the wave sent to port i).
         static Matrix scatteringMatrix(const RootRtypeAdaptor& root) noexcept
         {
             Matrix sMatrix{};
@@ -91,18 +91,18 @@ public:
             return sMatrix;
         }
 
-        /** Waves received from the ports at their last reflection, in port order. */
+        // Waves received from the ports at their last reflection, in port order.
         static const Vector& wavesFromPorts(const RootRtypeAdaptor& root) noexcept
         {
             return root.wavesFromPorts;
         }
 
-        /** Waves sent to the ports at the last scattering, in port order. */
+        // Waves sent to the ports at the last scattering, in port order.
         static const Vector& wavesToPorts(const RootRtypeAdaptor& root) noexcept { return root.wavesToPorts; }
     };
 
-    /** One step in this library's usual order: scatter the waves the ports reflected at the end of
-        the previous call, then, port by port, send the new wave down and take the port's reflection. */
+    // One step in this library's usual order: scatter the waves the ports reflected at the end of
+    // the previous call, then, port by port, send the new wave down and take the port's reflection.
     void compute() noexcept
     {
         wavesToPorts = scatter(wavesFromPorts);
@@ -114,9 +114,9 @@ public:
             });
     }
 
-    /** One step that scatters fresh reflections: every port reflects, in port order; then
-        useFreshWaves (const Vector& a) runs, so the caller can form its output from these waves;
-        then b = S a is sent to the ports in port order. */
+    // One step that scatters fresh reflections: every port reflects, in port order; then
+    // useFreshWaves (const Vector& a) runs, so the caller can form its output from these waves;
+    // then b = S a is sent to the ports in port order.
     template <typename Fn> void computeReflectFirst(Fn&& useFreshWaves) noexcept
     {
         // Locals rather than the members keep the per-sample chain in registers.

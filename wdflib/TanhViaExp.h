@@ -8,14 +8,14 @@
 namespace wdflib
 {
 
-/** The hyperbolic tangent, within 2 ulps of the C library's std::tanh, for double and for the two
-    lanes of a Double2; lane k of the two-lane form is bit for bit the double form of lane k.
-
-    The C library forms tanh from expm1 at every magnitude. Once |x| >= 0.55, tanh(|x|) >= 0.5 and
-    1 - 2 / (e^(2|x|) + 1) loses nothing to cancellation, so an exp serves instead: expAccurate, which
-    runs on both lanes at once and gives the same bits in either form. Below that a rational form in
-    x^2 serves (Moshier's, from the Cephes library: x + x^3 P(x^2) / Q(x^2)), with no library call and
-    within 2 ulps of the C library's there; beyond 22 the result rounds to 1, below 2^-55 to x. */
+// The hyperbolic tangent, within 2 ulps of the C library's std::tanh, for double and for the two
+// lanes of a Double2; lane k of the two-lane form is bit for bit the double form of lane k.
+//
+// The C library forms tanh from expm1 at every magnitude. Once |x| >= 0.55, tanh(|x|) >= 0.5 and
+// 1 - 2 / (e^(2|x|) + 1) loses nothing to cancellation, so an exp serves instead: expAccurate, which
+// runs on both lanes at once and gives the same bits in either form. Below that a rational form in
+// x^2 serves (Moshier's, from the Cephes library: x + x^3 P(x^2) / Q(x^2)), with no library call and
+// within 2 ulps of the C library's there; beyond 22 the result rounds to 1, below 2^-55 to x.
 inline double tanhViaExp(double x) noexcept;
 inline Double2 tanhViaExp(Double2 x) noexcept;
 
@@ -33,7 +33,7 @@ inline constexpr double q0 = 1.12811678491632931402e2;
 inline constexpr double q1 = 2.23548839060100448583e3;
 inline constexpr double q2 = 4.84406305325125486048e3;
 
-/** tanh(m) for tiny <= m < expThreshold; beyond it (and for NaN) the value is unused. */
+// tanh(m) for tiny <= m < expThreshold; beyond it (and for NaN) the value is unused.
 template <typename T> inline T belowThreshold(T magnitude) noexcept
 {
     const T z = magnitude * magnitude;
@@ -42,13 +42,13 @@ template <typename T> inline T belowThreshold(T magnitude) noexcept
     return magnitude + magnitude * z * (p / q);
 }
 
-/** tanh(m) for expThreshold <= m < saturation; above that it gives 1, for NaN NaN. */
+// tanh(m) for expThreshold <= m < saturation; above that it gives 1, for NaN NaN.
 template <typename T> inline T aboveThreshold(T magnitude) noexcept
 {
     return T(1.0) - T(2.0) / (expAccurate(T(2.0) * magnitude) + T(1.0));
 }
 
-/** std::copysign per lane: the magnitude of the first, the sign bit of the second. */
+// std::copysign per lane: the magnitude of the first, the sign bit of the second.
 inline Double2 copySign(Double2 magnitude, Double2 sign) noexcept
 {
 #if WDFLIB_DOUBLE2_SSE2

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "BaseWDF.h"
+#include "wdflib/BaseWDF.h"
 
 #include <type_traits>
 
 namespace wdflib
 {
 
-/** Parallel three-port adaptor: one voltage across both children and the parent port, and the
-    current from the parent splits between the children.
-
-    The parent-facing port is adapted: G = G1 + G2. */
+// Parallel three-port adaptor: one voltage across both children and the parent port, and the
+// current from the parent splits between the children.
+//
+// The parent-facing port is adapted: G = G1 + G2.
 template <typename T, typename Port1, typename Port2> class WDFParallelT final : public BaseWDF<T>
 {
     static_assert(std::is_base_of_v<BaseWDF<T>, Port1> && std::is_base_of_v<BaseWDF<T>, Port2>,
@@ -24,10 +24,10 @@ public:
         calcImpedance();
     }
 
-    /** Reads the scattering coefficient, for tests. */
+    // Reads the scattering coefficient, for tests.
     struct TestProbe
     {
-        /** gamma1 = G1 / (G1 + G2), port 1's share of the adaptor's port conductance. */
+        // gamma1 = G1 / (G1 + G2), port 1's share of the adaptor's port conductance.
         static T gamma1(const WDFParallelT& adaptor) noexcept { return adaptor.gamma1; }
     };
 
@@ -52,8 +52,8 @@ public:
         return this->b;
     }
 
-    /** Uses the reflected waves of this sample's reflection pass; port 1's subtree is completed
-        before port 2's. */
+    // Uses the reflected waves of this sample's reflection pass; port 1's subtree is completed
+    // before port 2's.
     void incident(T x) noexcept
     {
         const T a2 = x + this->b - port2.getReflectedWave();

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "BaseWDF.h"
+#include "wdflib/BaseWDF.h"
 
 #include <type_traits>
 
 namespace wdflib
 {
 
-/** Series three-port adaptor: one current through both children, and v1 + v2 + vParent = 0.
-
-    The parent-facing port is adapted: R = R1 + R2. */
+// Series three-port adaptor: one current through both children, and v1 + v2 + vParent = 0.
+//
+// The parent-facing port is adapted: R = R1 + R2.
 template <typename T, typename Port1, typename Port2> class WDFSeriesT final : public BaseWDF<T>
 {
     static_assert(std::is_base_of_v<BaseWDF<T>, Port1> && std::is_base_of_v<BaseWDF<T>, Port2>,
@@ -23,10 +23,10 @@ public:
         calcImpedance();
     }
 
-    /** Reads the scattering coefficient, for tests. */
+    // Reads the scattering coefficient, for tests.
     struct TestProbe
     {
-        /** gamma1 = R1 / (R1 + R2), port 1's share of the adaptor's port resistance. */
+        // gamma1 = R1 / (R1 + R2), port 1's share of the adaptor's port resistance.
         static T gamma1(const WDFSeriesT& adaptor) noexcept { return adaptor.gamma1; }
     };
 
@@ -42,8 +42,8 @@ public:
         return this->b;
     }
 
-    /** Port 1's subtree is completed before port 2's; port 2's wave is formed from port 1's
-        (a1 + a2 = -x) rather than from its own gamma, which fixes the rounding. */
+    // Port 1's subtree is completed before port 2's; port 2's wave is formed from port 1's
+    // (a1 + a2 = -x) rather than from its own gamma, which fixes the rounding.
     void incident(T x) noexcept
     {
         const T b1 = port1.getReflectedWave();

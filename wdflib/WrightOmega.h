@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Double2.h"
+#include "wdflib/Double2.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,12 +9,12 @@
 namespace wdflib::omega
 {
 
-/** Fast approximations of the Wright omega function w(x), the solution of w + ln w = x (so that
-    w = W0(e^x)), and of the logarithm and exponential it is built from.
-
-    The diode roots call these once or twice per sample, so everything here is branch-light and
-    inline. Each cubic is evaluated as (c0 + c1 x) + (c2 + c3 x) (x x); that grouping fixes the
-    rounding of every result. */
+// Fast approximations of the Wright omega function w(x), the solution of w + ln w = x (so that
+// w = W0(e^x)), and of the logarithm and exponential it is built from.
+//
+// The diode roots call these once or twice per sample, so everything here is branch-light and
+// inline. Each cubic is evaluated as (c0 + c1 x) + (c2 + c3 x) (x x); that grouping fixes the
+// rounding of every result.
 
 namespace detail
 {
@@ -61,14 +61,14 @@ template <typename T> T fromBits(typename FloatBits<T>::Integer bits) noexcept
 }
 } // namespace detail
 
-/** log2(m) for m in [1, 2], a cubic fit. */
+// log2(m) for m in [1, 2], a cubic fit.
 template <typename T> inline T log2_approx(T m) noexcept
 {
     return detail::cubic(m, T(0.1640425613334452), T(-1.098865286222744), T(3.148297929334117),
                          T(-2.213475204444817));
 }
 
-/** ln(x) for x > 0: the unbiased exponent of x plus the fitted log2 of its mantissa, times ln 2. */
+// ln(x) for x > 0: the unbiased exponent of x plus the fitted log2 of its mantissa, times ln 2.
 template <typename T> inline T log_approx(T x) noexcept
 {
     static_assert(std::is_floating_point_v<T>, "log_approx needs an IEEE-754 sample type");
@@ -83,14 +83,14 @@ template <typename T> inline T log_approx(T x) noexcept
     return T(0.693147180559945) * (T(exponentField - Bits::bias) + log2_approx(mantissa));
 }
 
-/** 2^f for f in [0, 1], a cubic fit. */
+// 2^f for f in [0, 1], a cubic fit.
 template <typename T> inline T pow2_approx(T f) noexcept
 {
     return detail::cubic(f, T(0.07944154167983575), T(0.2274112777602189), T(0.6931471805599453), T(1));
 }
 
-/** e^x as 2^l * 2^f with l the integer part of x / ln 2 (built exactly from exponent bits) and f in
-    (0, 1] the fitted fraction. Results below 2^-126 are not formed. */
+// e^x as 2^l * 2^f with l the integer part of x / ln 2 (built exactly from exponent bits) and f in
+// (0, 1] the fitted fraction. Results below 2^-126 are not formed.
 template <typename T> inline T exp_approx(T x) noexcept
 {
     static_assert(std::is_floating_point_v<T>, "exp_approx needs an IEEE-754 sample type");
@@ -112,13 +112,13 @@ template <typename T> inline T exp_approx(T x) noexcept
     return detail::fromBits<T>((whole + Bits::bias) << Bits::mantissaBits) * pow2_approx(fraction);
 }
 
-/** Zeroth order: max(x, 0). */
+// Zeroth order: max(x, 0).
 template <typename T> inline T omega1(T x) noexcept
 {
     return x > T(0) ? x : T(0);
 }
 
-/** First order: zero far left, the identity far right, a cubic in between. */
+// First order: zero far left, the identity far right, a cubic in between.
 template <typename T> inline T omega2(T x) noexcept
 {
     constexpr T lowerKnee = T(-3.684303659906469);
@@ -132,7 +132,7 @@ template <typename T> inline T omega2(T x) noexcept
                          T(5.836596684310648e-1));
 }
 
-/** Second order: zero far left, a cubic up to 8, then the asymptote x - ln x. */
+// Second order: zero far left, a cubic up to 8, then the asymptote x - ln x.
 template <typename T> inline T omega3(T x) noexcept
 {
     constexpr T asymptoteStart = T(8);
@@ -145,8 +145,8 @@ template <typename T> inline T omega3(T x) noexcept
     return x - log_approx(x);
 }
 
-/** Third order: omega3 refined by one Newton step on w - e^(x - w), with the derivative 1 + e^(x - w)
-    replaced by 1 + w (equal at the root). Far left this is exp_approx(x). */
+// Third order: omega3 refined by one Newton step on w - e^(x - w), with the derivative 1 + e^(x - w)
+// replaced by 1 + w (equal at the root). Far left this is exp_approx(x).
 template <typename T> inline T omega4(T x) noexcept
 {
     // Where omega3 is 0 the step reduces exactly to exp_approx(x); taking that path directly keeps the
@@ -245,7 +245,7 @@ inline Double2 omega4(Double2 x) noexcept
     return y - (y - exp_approx(x - y)) / (y + Double2(1.0));
 }
 
-/** The omega a diode root uses unless it is given another provider. */
+// The omega a diode root uses unless it is given another provider.
 struct DefaultOmegaProvider
 {
     template <typename T> static T omega(T x) noexcept { return omega4(x); }

@@ -1,24 +1,24 @@
 #pragma once
 
-/** Header-only wave digital filter library: one-ports, three-port adaptors, root elements and
-    probes, all templated on the sample type. */
+// Header-only wave digital filter library: one-ports, three-port adaptors, root elements and
+// probes, all templated on the sample type.
 
-#include "BaseWDF.h"
-#include "Double2.h"
-#include "RootWDF.h"
+#include "wdflib/BaseWDF.h"
+#include "wdflib/Double2.h"
+#include "wdflib/RootWDF.h"
 
-#include "CapacitorT.h"
-#include "ResistiveVoltageSourceT.h"
-#include "ResistorT.h"
+#include "wdflib/CapacitorT.h"
+#include "wdflib/ResistiveVoltageSourceT.h"
+#include "wdflib/ResistorT.h"
 
-#include "WDFParallelT.h"
-#include "WDFSeriesT.h"
+#include "wdflib/WDFParallelT.h"
+#include "wdflib/WDFSeriesT.h"
 
-#include "DiodeConstants.h"
-#include "DiodePairT.h"
-#include "DiodeT.h"
-#include "IdealVoltageSourceT.h"
-#include "RootRtypeAdaptor.h"
+#include "wdflib/DiodeConstants.h"
+#include "wdflib/DiodePairT.h"
+#include "wdflib/DiodeT.h"
+#include "wdflib/IdealVoltageSourceT.h"
+#include "wdflib/RootRtypeAdaptor.h"
 
-#include "LaneTransfer.h"
-#include "Probes.h"
+#include "wdflib/LaneTransfer.h"
+#include "wdflib/Probes.h"

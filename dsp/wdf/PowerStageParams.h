@@ -3,8 +3,8 @@
 namespace amp_dsp::wdf
 {
 
-/** Settings of the power section. The defaults are the section's construction values; a model's
-    voicing replaces them as a whole. */
+// Settings of the power section. The defaults are the section's construction values; a model's
+// voicing replaces them as a whole.
 struct PowerStageParams
 {
     double drive = 1.2;          // factor on the incoming signal
@@ -20,7 +20,7 @@ struct PowerStageParams
     double outputLevel = 1.0;    // factor before the last high-pass sections
 };
 
-/** Fixed parts of the coupling network between the phase inverter and the output valves' grids. */
+// Fixed parts of the coupling network between the phase inverter and the output valves' grids.
 struct PowerCouplingCircuit
 {
     static constexpr double sourceResistance = 12.0e3;      // driver's output resistance, ohms
@@ -31,7 +31,7 @@ struct PowerCouplingCircuit
     static constexpr double clipDiodesPerString = 1.0;
 };
 
-/** The section's fixed laws, gains and limits. */
+// The section's fixed laws, gains and limits.
 namespace powerStage
 {
 // HF drive: up to the knee the control only weights the presence part of the feedback; past it, it

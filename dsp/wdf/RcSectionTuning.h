@@ -7,9 +7,9 @@
 namespace amp_dsp::wdf
 {
 
-/** How both first-order RC sections take a sample rate and a corner: rates of 1000 Hz or less are
-    not believed, the corner is limited to [1 Hz, 0.45 fs], the capacitance comes from the unclamped
-    resistance and is at least 1 pF, and the resistor is at least 10 ohms. */
+// How both first-order RC sections take a sample rate and a corner: rates of 1000 Hz or less are
+// not believed, the corner is limited to [1 Hz, 0.45 fs], the capacitance comes from the unclamped
+// resistance and is at least 1 pF, and the resistor is at least 10 ohms.
 struct RcSectionTuning
 {
     static constexpr double lowestCorner = 1.0;

@@ -3,7 +3,7 @@
 namespace amp_dsp::wdf
 {
 
-/** Circuit values of the passive tone stack, for every sample type. */
+// Circuit values of the passive tone stack, for every sample type.
 struct ToneStackParams
 {
     double sourceResistance = 38000.0;  // ohms: output resistance of the driving stage

@@ -3,8 +3,8 @@
 namespace amp_dsp::wdf
 {
 
-/** Settings of one preamp triode stage. The defaults are a stage's construction values; a model's
-    voicing replaces them as a whole. */
+// Settings of one preamp triode stage. The defaults are a stage's construction values; a model's
+// voicing replaces them as a whole.
 struct TriodeStageParams
 {
     double sourceResistance = 68000.0;   // series resistance of the driving source, ohms
@@ -21,8 +21,8 @@ struct TriodeStageParams
     double shelfAmount = 0.25;           // depth of the shelf path
 };
 
-/** Fixed parts of every stage's grid circuit: the grid-conduction diode and the limits that keep the
-    network's port resistances finite and positive. */
+// Fixed parts of every stage's grid circuit: the grid-conduction diode and the limits that keep the
+// network's port resistances finite and positive.
 struct TriodeGridCircuit
 {
     static constexpr double diodeSaturationCurrent = 1.0e-9; // amperes
@@ -39,7 +39,7 @@ struct TriodeGridCircuit
     static constexpr double filterResistance = 100000.0; // ohms, for both RC sections
 };
 
-/** Limits and shape of the stage's static transfer curve. */
+// Limits and shape of the stage's static transfer curve.
 struct TriodeCurveConstants
 {
     static constexpr double lowestHeadroomScale = 0.55;

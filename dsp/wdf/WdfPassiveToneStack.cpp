@@ -1,4 +1,4 @@
-#include "WdfPassiveToneStack.h"
+#include "dsp/wdf/WdfPassiveToneStack.h"
 #include "dsp/SampleRateRule.h"
 
 #include <algorithm>

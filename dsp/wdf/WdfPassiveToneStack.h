@@ -8,25 +8,25 @@
 namespace amp_dsp::wdf
 {
 
-/** Passive bass / middle / treble tone stack as a wave digital filter with a single R-type root.
-
-    The driving source and the three capacitors are the root's ports (in that order: source, treble,
-    bass and middle capacitor); every resistor, the potentiometer sections included, lives inside the
-    scattering matrix. The stack finds that matrix itself by nodal analysis of the six-node circuit
-    whenever a knob or an element has changed, so the root's impedance policy does nothing.
-
-    Per sample: the ports reflect, the output node voltage is read from these fresh waves, and then
-    the waves are scattered back. Nothing allocates after construction. The stack is neither copyable
-    nor movable: its root refers to its own elements.
-
-    WdfPassiveToneStack runs one channel on doubles; WdfPassiveToneStackPair runs two channels with
-    the same knobs on the lanes of a wdflib::Double2, solving the circuit once for both. */
+// Passive bass / middle / treble tone stack as a wave digital filter with a single R-type root.
+//
+// The driving source and the three capacitors are the root's ports (in that order: source, treble,
+// bass and middle capacitor); every resistor, the potentiometer sections included, lives inside the
+// scattering matrix. The stack finds that matrix itself by nodal analysis of the six-node circuit
+// whenever a knob or an element has changed, so the root's impedance policy does nothing.
+//
+// Per sample: the ports reflect, the output node voltage is read from these fresh waves, and then
+// the waves are scattered back. Nothing allocates after construction. The stack is neither copyable
+// nor movable: its root refers to its own elements.
+//
+// WdfPassiveToneStack runs one channel on doubles; WdfPassiveToneStackPair runs two channels with
+// the same knobs on the lanes of a wdflib::Double2, solving the circuit once for both.
 template <typename T> class WdfPassiveToneStackT
 {
 public:
     using Params = ToneStackParams;
 
-    /** Resistances of the potentiometer sections for given knob positions, in ohms. */
+    // Resistances of the potentiometer sections for given knob positions, in ohms.
     struct PotSections
     {
         double trebleUpper = 0.0; // treble pot, input side of the wiper
@@ -35,7 +35,7 @@ public:
         double middle = 0.0;
     };
 
-    /** The policy handed to the root: the stack solves and sets the matrix itself. */
+    // The policy handed to the root: the stack solves and sets the matrix itself.
     struct NoOpImpedanceCalc
     {
         template <typename Root> static void calcImpedance(Root&) noexcept {}
@@ -68,32 +68,32 @@ public:
     WdfPassiveToneStackT(const WdfPassiveToneStackT&) = delete;
     WdfPassiveToneStackT& operator=(const WdfPassiveToneStackT&) = delete;
 
-    /** Takes a new circuit; the resistances are read at the next solve, which this makes due. */
+    // Takes a new circuit; the resistances are read at the next solve, which this makes due.
     void setParameters(const Params& newParams);
 
-    /** Rates of 1000 Hz or less are taken as 48 kHz. Solves at once and clears the state. */
+    // Rates of 1000 Hz or less are taken as 48 kHz. Solves at once and clears the state.
     void prepare(double newSampleRate);
 
-    /** Clears the capacitor states and the source voltage. */
+    // Clears the capacitor states and the source voltage.
     void reset() noexcept;
 
-    /** Knob positions in [0, 1]. When any one differs from the last stored position by more than
-        knobTolerance, all three are stored and the next sample re-solves; smaller moves are
-        ignored, so a slow drift counts once it has added up. Returns whether a re-solve is due. */
+    // Knob positions in [0, 1]. When any one differs from the last stored position by more than
+    // knobTolerance, all three are stored and the next sample re-solves; smaller moves are
+    // ignored, so a slow drift counts once it has added up. Returns whether a re-solve is due.
     bool setTone(double newBass, double newMiddle, double newTreble) noexcept;
 
-    /** Takes these stored knob positions as they are (no tolerance), as another stack holds them; a
-        position that differs from this stack's makes a re-solve due. */
+    // Takes these stored knob positions as they are (no tolerance), as another stack holds them; a
+    // position that differs from this stack's makes a re-solve due.
     void adoptKnobs(double newBass, double newMiddle, double newTreble) noexcept;
 
-    /** Solves the circuit for the present knobs, elements and rate, and hands S to the root. */
+    // Solves the circuit for the present knobs, elements and rate, and hands S to the root.
     void updateScatteringMatrix() noexcept;
 
-    /** One sample; a non-finite input or output becomes 0. */
+    // One sample; a non-finite input or output becomes 0.
     T process(T x) noexcept;
 
-    /** The signal state (capacitors, source, the root's waves) in a fixed order (see
-        wdflib::LaneTransfer); knobs, matrix and coefficients are configuration. */
+    // The signal state (capacitors, source, the root's waves) in a fixed order (see
+    // wdflib::LaneTransfer); knobs, matrix and coefficients are configuration.
     template <typename Visitor> void visitState(Visitor&& visit)
     {
         source.visitState(visit);
@@ -103,15 +103,15 @@ public:
         root.visitState(visit);
     }
 
-    /** Gauss-Jordan elimination with partial pivoting of [G | B] in place; afterwards the last
-        columns hold the solution. A column whose pivot is below smallestPivot is left unreduced. */
+    // Gauss-Jordan elimination with partial pivoting of [G | B] in place; afterwards the last
+    // columns hold the solution. A column whose pivot is below smallestPivot is left unreduced.
     static void solveNodalSystem(NodalSystem& system) noexcept;
 
-    /** The knob laws: every section keeps at least smallestResistance. */
+    // The knob laws: every section keeps at least smallestResistance.
     static PotSections potSections(const Params& circuit, double bassKnob, double middleKnob,
                                    double trebleKnob) noexcept;
 
-    /** The bass knob's audio taper, with the knob first limited to [0, 1]. */
+    // The bass knob's audio taper, with the knob first limited to [0, 1].
     static double bassTaper(double bassKnob) noexcept;
 
     const Params& getParameters() const noexcept { return params; }
@@ -120,22 +120,22 @@ public:
     double getMiddle() const noexcept { return middle; }
     double getTreble() const noexcept { return treble; }
 
-    /** Reads the solved circuit, for tests; processing needs none of it. */
+    // Reads the solved circuit, for tests; processing needs none of it.
     struct TestProbe
     {
-        /** Whether the next sample solves the circuit again first. */
+        // Whether the next sample solves the circuit again first.
         static bool solveIsDue(const WdfPassiveToneStackT& stack) noexcept { return stack.matrixDirty; }
-        /** The root's ports' resistances: source, treble, bass and middle capacitor. */
+        // The root's ports' resistances: source, treble, bass and middle capacitor.
         static typename Root::Vector portResistances(const WdfPassiveToneStackT& stack) noexcept
         {
             return stack.root.getPortImpedances();
         }
-        /** The scattering matrix the last solve handed to the root. */
+        // The scattering matrix the last solve handed to the root.
         static typename Root::Matrix scatteringMatrix(const WdfPassiveToneStackT& stack) noexcept
         {
             return Root::TestProbe::scatteringMatrix(stack.root);
         }
-        /** The output node's voltage per unit wave from each port. */
+        // The output node's voltage per unit wave from each port.
         static const std::array<double, numPorts>&
         outputCoefficients(const WdfPassiveToneStackT& stack) noexcept
         {
@@ -185,9 +185,9 @@ template <typename T> inline T WdfPassiveToneStackT<T>::process(T x) noexcept
     return wdflib::finiteOrZero(out);
 }
 
-/** One channel on doubles. */
+// One channel on doubles.
 using WdfPassiveToneStack = WdfPassiveToneStackT<double>;
-/** Two channels with shared knobs, one per lane. */
+// Two channels with shared knobs, one per lane.
 using WdfPassiveToneStackPair = WdfPassiveToneStackT<wdflib::Double2>;
 
 } // namespace amp_dsp::wdf

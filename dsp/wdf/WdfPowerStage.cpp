@@ -1,4 +1,4 @@
-#include "WdfPowerStage.h"
+#include "dsp/wdf/WdfPowerStage.h"
 #include "dsp/CornerLimit.h"
 #include "dsp/SampleRateRule.h"
 

@@ -12,27 +12,27 @@
 namespace amp_dsp::wdf
 {
 
-/** Push-pull power section with negative feedback, an interactive high-frequency drive and supply
-    sag.
-
-    Per sample: the input (tone stack times master) is scaled, the feedback from the previous sample
-    is subtracted, partly through a presence high-pass, and the sum is divided by the sagging supply;
-    an even-order bend feeds the coupling network, whose clamping diode pair limits the grid voltage;
-    a tanh output stage with a supply-dependent swing follows, then the output filtering. The output
-    stage's level drives the supply envelope of the next sample.
-
-    Like the triode stage, the section is written for any sample type of the WDF library:
-    WdfPowerStage runs one channel on doubles, WdfPowerStagePair two channels in step on the lanes of a
-    wdflib::Double2, each lane computing exactly what a WdfPowerStage would. The hf drive control and
-    the record are shared by both lanes.
-
-    The section is neither copyable nor movable: its trees refer to their own elements. */
+// Push-pull power section with negative feedback, an interactive high-frequency drive and supply
+// sag.
+//
+// Per sample: the input (tone stack times master) is scaled, the feedback from the previous sample
+// is subtracted, partly through a presence high-pass, and the sum is divided by the sagging supply;
+// an even-order bend feeds the coupling network, whose clamping diode pair limits the grid voltage;
+// a tanh output stage with a supply-dependent swing follows, then the output filtering. The output
+// stage's level drives the supply envelope of the next sample.
+//
+// Like the triode stage, the section is written for any sample type of the WDF library:
+// WdfPowerStage runs one channel on doubles, WdfPowerStagePair two channels in step on the lanes of a
+// wdflib::Double2, each lane computing exactly what a WdfPowerStage would. The hf drive control and
+// the record are shared by both lanes.
+//
+// The section is neither copyable nor movable: its trees refer to their own elements.
 template <typename T> class WdfPowerStageT
 {
 public:
     using Params = PowerStageParams;
 
-    /** What the hf drive control sets up in the feedback path and the output stage. */
+    // What the hf drive control sets up in the feedback path and the output stage.
     struct HfDriveMapping
     {
         double presenceWeight = 0.0; // share of the presence high-pass in the feedback
@@ -41,18 +41,18 @@ public:
         double levelBoost = 1.0;     // factor on the output stage's swing
     };
 
-    /** Driver, coupling capacitor and grid leak, closed at the root by the grid's clamping diodes.
-        The grid voltage is the voltage of `gridResistor`, which equals the diodes' voltage. */
+    // Driver, coupling capacitor and grid leak, closed at the root by the grid's clamping diodes.
+    // The grid voltage is the voltage of `gridResistor`, which equals the diodes' voltage.
     struct CouplingNetwork
     {
         CouplingNetwork() = default;
         CouplingNetwork(const CouplingNetwork&) = delete;
         CouplingNetwork& operator=(const CouplingNetwork&) = delete;
 
-        /** One wave step with the driver at voltage v; returns the grid voltage. */
+        // One wave step with the driver at voltage v; returns the grid voltage.
         T process(T v) noexcept;
 
-        /** Every element's state, in a fixed order (see wdflib::LaneTransfer). */
+        // Every element's state, in a fixed order (see wdflib::LaneTransfer).
         template <typename Visitor> void visitState(Visitor&& visit)
         {
             source.visitState(visit);
@@ -74,30 +74,30 @@ public:
             PowerCouplingCircuit::clipDiodesPerString};
     };
 
-    /** The hf drive law for a control position in [0, 1] and a feedback amount. */
+    // The hf drive law for a control position in [0, 1] and a feedback amount.
     static HfDriveMapping mapHfDrive(double hfDrive, double feedback) noexcept;
 
-    /** Supply factor in [0.55, 1] for an envelope and a sag depth. */
+    // Supply factor in [0.55, 1] for an envelope and a sag depth.
     static T sagFactor(T envelope, double sagDepth) noexcept;
 
-    /** One-pole smoothing coefficient for a time constant in ms at a rate (at least one sample). */
+    // One-pole smoothing coefficient for a time constant in ms at a rate (at least one sample).
     static double envelopeCoefficient(double milliseconds, double sampleRate) noexcept;
 
     WdfPowerStageT();
 
-    /** Rates of 1000 Hz or less are taken as 48 kHz. Retunes every section and clears the state. */
+    // Rates of 1000 Hz or less are taken as 48 kHz. Retunes every section and clears the state.
     void prepare(double sampleRate);
 
-    /** Clears the capacitors, the envelope, the feedback and the sag level. */
+    // Clears the capacitors, the envelope, the feedback and the sag level.
     void reset() noexcept;
 
-    /** Stores the record and retunes at the present rate. */
+    // Stores the record and retunes at the present rate.
     void setParameters(const Params& newParams);
 
-    /** Retunes the filters and envelope coefficients from the record at the present rate. */
+    // Retunes the filters and envelope coefficients from the record at the present rate.
     void update();
 
-    /** Position of the hf drive control, limited to [0, 1]. */
+    // Position of the hf drive control, limited to [0, 1].
     void setHfDrive(double newHfDrive) noexcept
     {
         const double position = std::isfinite(newHfDrive) ? std::clamp(newHfDrive, 0.0, 1.0) : 0.0;
@@ -108,11 +108,11 @@ public:
         }
     }
 
-    /** One sample: m is the tone stack's output times the master factor. Always finite. */
+    // One sample: m is the tone stack's output times the master factor. Always finite.
     T process(T m) noexcept;
 
-    /** The signal state (trees, filters, envelope, feedback, last sag factor) in a fixed order (see
-        wdflib::LaneTransfer); the record, the rate and the hf drive position are configuration. */
+    // The signal state (trees, filters, envelope, feedback, last sag factor) in a fixed order (see
+    // wdflib::LaneTransfer); the record, the rate and the hf drive position are configuration.
     template <typename Visitor> void visitState(Visitor&& visit)
     {
         network.visitState(visit);
@@ -125,18 +125,18 @@ public:
         visit(lastSagFactor);
     }
 
-    /** Supply sag of the last processed sample in dB (lane 0's for two lanes): 0 at rest, never below
-        20 log10(0.55). */
+    // Supply sag of the last processed sample in dB (lane 0's for two lanes): 0 at rest, never below
+    // 20 log10(0.55).
     float getSagLevelDb() const noexcept;
 
     const Params& getParameters() const noexcept { return params; }
     double getHfDrive() const noexcept { return hfDrive; }
     double getSampleRate() const noexcept { return sampleRate; }
 
-    /** Reads the section's inner state, for tests and benchmarks; processing needs none of it. */
+    // Reads the section's inner state, for tests and benchmarks; processing needs none of it.
     struct TestProbe
     {
-        /** The supply envelope's one-pole coefficients while it rises and while it falls. */
+        // The supply envelope's one-pole coefficients while it rises and while it falls.
         static double sagAttackCoefficient(const WdfPowerStageT& stage) noexcept
         {
             return stage.attackCoefficient;
@@ -145,9 +145,9 @@ public:
         {
             return stage.releaseCoefficient;
         }
-        /** The supply envelope after the last sample. */
+        // The supply envelope after the last sample.
         static T sagEnvelope(const WdfPowerStageT& stage) noexcept { return stage.sagEnvelope; }
-        /** The filtered output the next sample feeds back, after its limit. */
+        // The filtered output the next sample feeds back, after its limit.
         static T feedbackSignal(const WdfPowerStageT& stage) noexcept { return stage.feedbackState; }
         static const CouplingNetwork& couplingNetwork(const WdfPowerStageT& stage) noexcept
         {
@@ -168,10 +168,10 @@ public:
         T gridVoltage = T(0.0);
     };
 
-    /** process() in its three steps, for a caller that interleaves independent work between them,
-        which the processor can run while the feedback chain waits: beginSample() forms the coupling
-        network's input, driveGrid() runs the network, completeSample() the output stage and the
-        filters. One sample's three steps must all run, in order, before the next sample's. */
+    // process() in its three steps, for a caller that interleaves independent work between them,
+    // which the processor can run while the feedback chain waits: beginSample() forms the coupling
+    // network's input, driveGrid() runs the network, completeSample() the output stage and the
+    // filters. One sample's three steps must all run, in order, before the next sample's.
     PendingSample beginSample(T m) noexcept;
     void driveGrid(PendingSample& sample) noexcept
     {
@@ -183,7 +183,7 @@ public:
     }
 
 private:
-    /** The output filtering, the supply envelope and the feedback state for an output-stage level. */
+    // The output filtering, the supply envelope and the feedback state for an output-stage level.
     T finishSample(T outputStageLevel) noexcept;
 
     T feedbackInput(T m, const HfDriveMapping& mapping, T sag) noexcept;
@@ -309,9 +309,9 @@ template <typename T> inline void WdfPowerStageT<T>::followSupply(T outputStageL
     sagEnvelope = (T(1.0) - c) * d + c * sagEnvelope;
 }
 
-/** One channel on doubles. */
+// One channel on doubles.
 using WdfPowerStage = WdfPowerStageT<double>;
-/** Two channels in step, one per lane. */
+// Two channels in step, one per lane.
 using WdfPowerStagePair = WdfPowerStageT<wdflib::Double2>;
 
 } // namespace amp_dsp::wdf

@@ -5,9 +5,9 @@
 namespace amp_dsp::wdf
 {
 
-/** First-order RC high-pass as a wave digital filter: a capacitor and a resistor in series (ports in
-    that order) under the input's ideal source, the output across the resistor. process() returns the
-    negated high-passed input (see WdfRcSectionT). */
+// First-order RC high-pass as a wave digital filter: a capacitor and a resistor in series (ports in
+// that order) under the input's ideal source, the output across the resistor. process() returns the
+// negated high-passed input (see WdfRcSectionT).
 template <typename T> class WdfRcHighPassT : public WdfRcSectionT<T, RcResponse::highPass>
 {
 public:
@@ -17,7 +17,7 @@ public:
     }
 };
 
-/** The section on doubles, and two of them in step on the lanes of a wdflib::Double2. */
+// The section on doubles, and two of them in step on the lanes of a wdflib::Double2.
 using WdfRcHighPass = WdfRcHighPassT<double>;
 using WdfRcHighPassPair = WdfRcHighPassT<wdflib::Double2>;
 

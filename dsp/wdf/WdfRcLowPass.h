@@ -5,9 +5,9 @@
 namespace amp_dsp::wdf
 {
 
-/** First-order RC low-pass as a wave digital filter: a resistor and a capacitor in series (ports in
-    that order) under the input's ideal source, the output across the capacitor. process() returns the
-    negated low-passed input (see WdfRcSectionT). */
+// First-order RC low-pass as a wave digital filter: a resistor and a capacitor in series (ports in
+// that order) under the input's ideal source, the output across the capacitor. process() returns the
+// negated low-passed input (see WdfRcSectionT).
 template <typename T> class WdfRcLowPassT : public WdfRcSectionT<T, RcResponse::lowPass>
 {
 public:
@@ -17,7 +17,7 @@ public:
     }
 };
 
-/** The section on doubles, and two of them in step on the lanes of a wdflib::Double2. */
+// The section on doubles, and two of them in step on the lanes of a wdflib::Double2.
 using WdfRcLowPass = WdfRcLowPassT<double>;
 using WdfRcLowPassPair = WdfRcLowPassT<wdflib::Double2>;
 

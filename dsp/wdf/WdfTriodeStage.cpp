@@ -1,4 +1,4 @@
-#include "WdfTriodeStage.h"
+#include "dsp/wdf/WdfTriodeStage.h"
 #include "dsp/SampleRateRule.h"
 
 #include <algorithm>

@@ -20,41 +20,41 @@ static_assert(TriodeCurveConstants::cutoffKnee == wdflib::kneeNormExponent &&
                   TriodeCurveConstants::inverseCutoffKnee == wdflib::kneeNormInverseExponent,
               "the triode curve's knee must be the one kneeNorm is tabulated for");
 
-/** One preamp triode stage: a wave-digital model of the grid circuit (driving source, coupling
-    capacitor, grid leak, grid capacitance and a grid-conduction diode), a high-frequency shelf, a
-    static asymmetric transfer curve and an output coupling high-pass.
-
-    The stage inverts: the grid network returns the grid voltage with the opposite sign to its source,
-    the curve inverts, and the coupling high-pass returns its negated output. Positive output swings
-    come from the conducting side of the grid (a tanh), negative ones from the cut-off side (a softer
-    power-law limiter).
-
-    The stage is written for any sample type of the WDF library: WdfTriodeStage runs one channel on
-    doubles, WdfTriodeStagePair two channels in step on the lanes of a wdflib::Double2, each lane
-    computing exactly what a WdfTriodeStage would.
-
-    The stage is neither copyable nor movable: its trees refer to their own elements. */
+// One preamp triode stage: a wave-digital model of the grid circuit (driving source, coupling
+// capacitor, grid leak, grid capacitance and a grid-conduction diode), a high-frequency shelf, a
+// static asymmetric transfer curve and an output coupling high-pass.
+//
+// The stage inverts: the grid network returns the grid voltage with the opposite sign to its source,
+// the curve inverts, and the coupling high-pass returns its negated output. Positive output swings
+// come from the conducting side of the grid (a tanh), negative ones from the cut-off side (a softer
+// power-law limiter).
+//
+// The stage is written for any sample type of the WDF library: WdfTriodeStage runs one channel on
+// doubles, WdfTriodeStagePair two channels in step on the lanes of a wdflib::Double2, each lane
+// computing exactly what a WdfTriodeStage would.
+//
+// The stage is neither copyable nor movable: its trees refer to their own elements.
 template <typename T> class WdfTriodeStageT
 {
 public:
     using Params = TriodeStageParams;
 
-    /** Source and coupling capacitor in series, in parallel with the grid leak and grid capacitance,
-        closed at the root by the grid diode. The grid voltage is the voltage of `gridShunt`, which
-        equals the diode's voltage. Element values are the default record's until a record is applied. */
+    // Source and coupling capacitor in series, in parallel with the grid leak and grid capacitance,
+    // closed at the root by the grid diode. The grid voltage is the voltage of `gridShunt`, which
+    // equals the diode's voltage. Element values are the default record's until a record is applied.
     struct GridNetwork
     {
         GridNetwork() = default;
         GridNetwork(const GridNetwork&) = delete;
         GridNetwork& operator=(const GridNetwork&) = delete;
 
-        /** One wave step in two halves, so that a caller can fill the wait for the diode with other
-            work: reflect() sets the source to voltage v and returns the diode's reflected wave,
-            scatter() sends it back into the tree and returns the grid voltage. */
+        // One wave step in two halves, so that a caller can fill the wait for the diode with other
+        // work: reflect() sets the source to voltage v and returns the diode's reflected wave,
+        // scatter() sends it back into the tree and returns the grid voltage.
         T reflect(T v) noexcept;
         T scatter(T diodeWave) noexcept;
 
-        /** Every element's state, in a fixed order (see wdflib::LaneTransfer). */
+        // Every element's state, in a fixed order (see wdflib::LaneTransfer).
         template <typename Visitor> void visitState(Visitor&& visit)
         {
             source.visitState(visit);
@@ -80,26 +80,26 @@ public:
                                                         TriodeGridCircuit::diodeCount};
     };
 
-    /** The static transfer curve for one record and headroom scale h, with everything that depends
-        only on those computed once. It inverts: for u >= 0, T(u) = -h positiveHeadroom tanh(drive u /
-        (h positiveHeadroom)); for u < 0, with z = 0.85 drive (-u) / (h negativeHeadroom),
-        T(u) = h negativeHeadroom z / (1 + z^2.2)^(1 / 2.2). */
+    // The static transfer curve for one record and headroom scale h, with everything that depends
+    // only on those computed once. It inverts: for u >= 0, T(u) = -h positiveHeadroom tanh(drive u /
+    // (h positiveHeadroom)); for u < 0, with z = 0.85 drive (-u) / (h negativeHeadroom),
+    // T(u) = h negativeHeadroom z / (1 + z^2.2)^(1 / 2.2).
     struct TransferCurve
     {
-        /** h is limited to [0.55, 1.15]; a scale that is not a number is taken as 1. */
+        // h is limited to [0.55, 1.15]; a scale that is not a number is taken as 1.
         static TransferCurve make(const Params& p, double headroomScale) noexcept;
 
-        /** T(u). */
+        // T(u).
         double shape(double u) const noexcept { return u >= 0.0 ? conductingSide(u) : cutoffSide(u); }
 
-        /** T(u) with the operating point moved to 0: T(u) minus the tanh side's value at the bias. */
+        // T(u) with the operating point moved to 0: T(u) minus the tanh side's value at the bias.
         double operator()(double u) const noexcept { return shape(u) + restOffset; }
 
-        /** The same for each lane of u: both lanes at once while they are on the same side of the
-            curve, else lane by lane. */
+        // The same for each lane of u: both lanes at once while they are on the same side of the
+        // curve, else lane by lane.
         T applyTo(T u) const noexcept;
 
-        /** The two sides of T(u), for a double or for both lanes of a Double2. */
+        // The two sides of T(u), for a double or for both lanes of a Double2.
         template <typename S> S conductingSide(S u) const noexcept;
         template <typename S> S cutoffSide(S u) const noexcept;
 
@@ -113,36 +113,36 @@ public:
 
     WdfTriodeStageT();
 
-    /** Rates of 1000 Hz or less are taken as 48 kHz. Re-applies the record at the new rate and clears
-        the state. */
+    // Rates of 1000 Hz or less are taken as 48 kHz. Re-applies the record at the new rate and clears
+    // the state.
     void prepare(double sampleRate);
 
-    /** Clears both grid capacitors and both RC sections. */
+    // Clears both grid capacitors and both RC sections.
     void reset() noexcept;
 
-    /** Stores the record and applies it. Element values are held to lower limits that keep every port
-        resistance finite and positive; filter corners are limited by the RC sections. */
+    // Stores the record and applies it. Element values are held to lower limits that keep every port
+    // resistance finite and positive; filter corners are limited by the RC sections.
     void setParameters(const Params& newParams);
 
-    /** One sample. headroomScale scales both swings of the curve and is limited to [0.55, 1.15]. A
-        non-finite input is taken as 0 and a non-finite scale as 1; the result is always finite. */
+    // One sample. headroomScale scales both swings of the curve and is limited to [0.55, 1.15]. A
+    // non-finite input is taken as 0 and a non-finite scale as 1; the result is always finite.
     T process(T x, double headroomScale) noexcept;
 
-    /** count samples in place, exactly as count calls of process() would give them, with the curve
-        and the output coupling one sample behind the grid network and the shelf path. The two parts
-        carry separate state, so the processor overlaps a sample's curve with the next sample's grid
-        network, whose diode makes each sample wait for the one before. */
+    // count samples in place, exactly as count calls of process() would give them, with the curve
+    // and the output coupling one sample behind the grid network and the shelf path. The two parts
+    // carry separate state, so the processor overlaps a sample's curve with the next sample's grid
+    // network, whose diode makes each sample wait for the one before.
     WDFLIB_FLATTEN void processBlock(T* samples, size_t count, double headroomScale) noexcept;
 
-    /** process() in its two steps, for a caller that interleaves them with other work: gridPass()
-        gives the curve's input u for a sample, completeSample() the output for u, with the curve
-        curveFor() returns. Each step must see its samples in order; the two may run apart. */
+    // process() in its two steps, for a caller that interleaves them with other work: gridPass()
+    // gives the curve's input u for a sample, completeSample() the output for u, with the curve
+    // curveFor() returns. Each step must see its samples in order; the two may run apart.
     T gridPass(T x) noexcept { return operatingSignal(x); }
     T completeSample(T u, const TransferCurve& shape) noexcept { return coupledOutput(shape.applyTo(u)); }
     const TransferCurve& curveFor(double headroomScale) noexcept;
 
-    /** The signal state of both trees and both RC sections, in a fixed order (see
-        wdflib::LaneTransfer); the record, the rate and the curve are configuration. */
+    // The signal state of both trees and both RC sections, in a fixed order (see
+    // wdflib::LaneTransfer); the record, the rate and the curve are configuration.
     template <typename Visitor> void visitState(Visitor&& visit)
     {
         grid.visitState(visit);
@@ -153,10 +153,10 @@ public:
     const Params& getParameters() const noexcept { return params; }
     double getSampleRate() const noexcept { return sampleRate; }
 
-    /** Reads the stage's inner circuits, for tests and benchmarks; processing needs none of it. */
+    // Reads the stage's inner circuits, for tests and benchmarks; processing needs none of it.
     struct TestProbe
     {
-        /** Grid voltage of the last processed sample. */
+        // Grid voltage of the last processed sample.
         static T gridVoltage(const WdfTriodeStageT& stage) noexcept
         {
             return wdflib::voltage(stage.grid.gridShunt);
@@ -173,14 +173,14 @@ public:
     };
 
 private:
-    /** Input clamp, grid network and shelf path: the operating signal u that the curve takes. */
+    // Input clamp, grid network and shelf path: the operating signal u that the curve takes.
     T operatingSignal(T x) noexcept { return finishGridPass(beginGridPass(x)); }
-    /** operatingSignal() in its two halves, around the grid diode: the input clamp and the grid
-        network's reflection pass give the diode's reflected wave, then the scattering pass and the
-        shelf path give u. */
+    // operatingSignal() in its two halves, around the grid diode: the input clamp and the grid
+    // network's reflection pass give the diode's reflected wave, then the scattering pass and the
+    // shelf path give u.
     T beginGridPass(T x) noexcept;
     T finishGridPass(T diodeWave) noexcept;
-    /** The output coupling high-pass on the curve's value; a non-finite result becomes 0. */
+    // The output coupling high-pass on the curve's value; a non-finite result becomes 0.
     T coupledOutput(T curveValue) noexcept;
 
     Params params;
@@ -305,9 +305,9 @@ inline void WdfTriodeStageT<T>::processBlock(T* samples, size_t count, double he
     samples[count - 1] = completeSample(pending, shape);
 }
 
-/** One channel on doubles. */
+// One channel on doubles.
 using WdfTriodeStage = WdfTriodeStageT<double>;
-/** Two channels in step, one per lane. */
+// Two channels in step, one per lane.
 using WdfTriodeStagePair = WdfTriodeStageT<wdflib::Double2>;
 
 } // namespace amp_dsp::wdf

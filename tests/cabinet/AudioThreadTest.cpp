@@ -1,4 +1,4 @@
-#include "LoaderTest.h"
+#include "tests/cabinet/LoaderTest.h"
 
 #include "tests/support/RealtimeGuard.h"
 

@@ -1,4 +1,4 @@
-#include "CabinetFixtures.h"
+#include "tests/cabinet/CabinetFixtures.h"
 
 using namespace cabinet_test;
 

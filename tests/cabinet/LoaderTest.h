@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CabinetFixtures.h"
+#include "tests/cabinet/CabinetFixtures.h"
 
 namespace cabinet_test
 {

@@ -1,4 +1,4 @@
-#include "CabinetFixtures.h"
+#include "tests/cabinet/CabinetFixtures.h"
 
 #include "plugin/MonolithAmpProcessor.h"
 

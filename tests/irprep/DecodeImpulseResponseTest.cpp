@@ -1,7 +1,7 @@
 #include "dsp/ImpulseResponsePreparation.h"
 #include "dsp/StockCabinet.h"
 
-#include "TestWavFiles.h"
+#include "tests/irprep/TestWavFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "dsp/RegularFileSource.h"
 #include "dsp/StockCabinet.h"
 
-#include "TestWavFiles.h"
-#include "WavFixtures.h"
+#include "tests/irprep/TestWavFiles.h"
+#include "tests/support/wavfixtures/WavFixtures.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

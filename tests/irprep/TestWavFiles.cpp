@@ -1,6 +1,6 @@
-#include "TestWavFiles.h"
+#include "tests/irprep/TestWavFiles.h"
 
-#include "WavFixtures.h"
+#include "tests/support/wavfixtures/WavFixtures.h"
 
 namespace irprep_test
 {

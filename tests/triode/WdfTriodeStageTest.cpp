@@ -1,4 +1,4 @@
-#include "../wdfroots/MonotoneSolve.h"
+#include "tests/wdfroots/MonotoneSolve.h"
 
 #include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/WdfTriodeStage.h"

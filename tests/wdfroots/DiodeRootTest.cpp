@@ -1,4 +1,4 @@
-#include "MonotoneSolve.h"
+#include "tests/wdfroots/MonotoneSolve.h"
 
 #include "wdflib/wdflib.h"
 
