@@ -5,7 +5,7 @@
 #include "dsp/wdf/WdfRcLowPass.h"
 #include "dsp/wdf/WdfTriodeStage.h"
 
-#include "tests/FloatBits.h"
+#include "tests/support/FloatBits.h"
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "dsp/ImpulseResponsePreparation.h"
 #include "dsp/StockCabinet.h"
 
-#include "tests/irprep/TestWavFiles.h"
+#include "tests/dsp/irprep/TestWavFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/cabinet/CabinetFixtures.h"
+#include "tests/dsp/cabinet/CabinetFixtures.h"
 
 namespace cabinet_test
 {

@@ -1,4 +1,4 @@
-#include "tests/cabinet/CabinetFixtures.h"
+#include "tests/dsp/cabinet/CabinetFixtures.h"
 
 #include "dsp/StockCabinet.h"
 

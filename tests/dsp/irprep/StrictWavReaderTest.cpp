@@ -5,7 +5,7 @@
 #include "dsp/RegularFileSource.h"
 #include "dsp/StockCabinet.h"
 
-#include "tests/irprep/TestWavFiles.h"
+#include "tests/dsp/irprep/TestWavFiles.h"
 #include "tests/support/wavfixtures/WavFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "wdflib/TanhViaExp.h"
 #include "wdflib/ExpAccurate.h"
 
-#include "tests/FloatBits.h"
+#include "tests/support/FloatBits.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tests/wdfroots/MonotoneSolve.h"
+#include "tests/wdflib/MonotoneSolve.h"
 
 #include "wdflib/wdflib.h"
 

@@ -1,4 +1,4 @@
-#include "tests/irprep/TestWavFiles.h"
+#include "tests/dsp/irprep/TestWavFiles.h"
 
 #include "tests/support/wavfixtures/WavFixtures.h"
 

@@ -1,6 +1,6 @@
 #include "wdflib/wdflib.h"
 
-#include "tests/FloatBits.h"
+#include "tests/support/FloatBits.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

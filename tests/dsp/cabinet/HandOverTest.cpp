@@ -1,4 +1,4 @@
-#include "tests/cabinet/LoaderTest.h"
+#include "tests/dsp/cabinet/LoaderTest.h"
 
 using namespace cabinet_test;
 

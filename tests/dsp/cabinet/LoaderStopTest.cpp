@@ -1,4 +1,4 @@
-#include "tests/cabinet/LoaderTest.h"
+#include "tests/dsp/cabinet/LoaderTest.h"
 
 #include <chrono>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "tests/wdfroots/MonotoneSolve.h"
+#include "tests/wdflib/MonotoneSolve.h"
 
 #include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/WdfTriodeStage.h"

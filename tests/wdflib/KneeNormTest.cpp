@@ -4,7 +4,7 @@
 #include "wdflib/Double2.h"
 #include "wdflib/KneeNorm.h"
 
-#include "tests/FloatBits.h"
+#include "tests/support/FloatBits.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
