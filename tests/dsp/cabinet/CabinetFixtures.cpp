@@ -1,5 +1,7 @@
 #include "tests/dsp/cabinet/CabinetFixtures.h"
 
+#include "tests/support/TestFiles.h"
+
 #include "dsp/StockCabinet.h"
 
 #include <cmath>
@@ -29,16 +31,7 @@ juce::AudioBuffer<float> toBuffer(const std::vector<std::vector<float>>& channel
 
 void writeWav(const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate)
 {
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    ASSERT_NE(stream, nullptr) << file.getFullPathName();
-
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
-        stream.get(), sampleRate, static_cast<unsigned int>(samples.getNumChannels()), 32, {}, 0));
-    ASSERT_NE(writer, nullptr);
-    stream.release(); // the writer owns it now
-    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(samples, 0, samples.getNumSamples()));
+    ASSERT_TRUE(test_support::writeWavFile(file, samples, sampleRate)) << file.getFullPathName();
 }
 
 void writeWav(const juce::File& file, const std::vector<float>& samples, double sampleRate)
@@ -116,18 +109,7 @@ std::vector<float> processMono(amp_dsp::DualIRLoader& loader, const std::vector<
     return output;
 }
 
-FixtureFolder::FixtureFolder()
-    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getChildFile("cinderpeak-cabinet-" +
-                               juce::String::toHexString(juce::Random::getSystemRandom().nextInt64())))
-{
-    folder.createDirectory();
-}
-
-FixtureFolder::~FixtureFolder()
-{
-    folder.deleteRecursively();
-}
+FixtureFolder::FixtureFolder() : scratch("cinderpeak-cabinet"), folder(scratch.getFolder()) {}
 
 juce::File FixtureFolder::wav(const juce::String& name, const std::vector<float>& samples,
                               double sampleRate) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestFiles.h"
+
 #include "dsp/DualIRLoader.h"
 
 #include <gtest/gtest.h>
@@ -47,13 +49,13 @@ class FixtureFolder
 {
 public:
     FixtureFolder();
-    ~FixtureFolder();
 
     juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
     juce::File wav(const juce::String& name, const std::vector<float>& samples, double sampleRate) const;
 
 private:
-    juce::File folder;
+    test_support::TemporaryFolder scratch;
+    const juce::File& folder;
 };
 
 // Expects actual to match expected sample for sample within tolerance, naming the first mismatch.

@@ -20,17 +20,7 @@ std::vector<std::uint8_t> makeWavBytes(const std::vector<std::vector<float>>& ch
             samples, isFloat ? wav_fixtures::Encoding::ieeeFloat : wav_fixtures::Encoding::pcm, bits));
 }
 
-ScratchFolder::ScratchFolder()
-    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getChildFile("irprep-" + juce::Uuid().toString()))
-{
-    folder.createDirectory();
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    folder.deleteRecursively();
-}
+ScratchFolder::ScratchFolder() : scratch("irprep"), folder(scratch.getFolder()) {}
 
 juce::File ScratchFolder::write(const juce::String& name, const std::vector<std::uint8_t>& bytes) const
 {

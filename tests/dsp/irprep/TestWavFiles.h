@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestFiles.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -22,12 +24,12 @@ class ScratchFolder
 {
 public:
     ScratchFolder();
-    ~ScratchFolder();
 
     juce::File write(const juce::String& name, const std::vector<std::uint8_t>& bytes) const;
     juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
 
 private:
-    juce::File folder;
+    test_support::TemporaryFolder scratch;
+    const juce::File& folder;
 };
 } // namespace irprep_test
