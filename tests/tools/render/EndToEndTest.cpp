@@ -30,16 +30,8 @@ struct RunResult
 class EndToEndTest : public testing::Test
 {
 protected:
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("cinderpeak-render-test-" + juce::Uuid().toString());
-        ASSERT_TRUE(folder.createDirectory());
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
+    test_support::TemporaryFolder scratch{"cinderpeak-render-test"};
+    const juce::File& folder = scratch.getFolder();
 
     juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
 
