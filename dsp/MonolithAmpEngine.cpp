@@ -202,6 +202,7 @@ void MonolithAmpEngine::prepare(const juce::dsp::ProcessSpec& spec)
 
     for (auto& channel : channels)
         channel.prepare(sampleRate);
+    spareChannel.prepare(sampleRate);
     channelPair.prepare(sampleRate);
 
     for (int i = 0; i < numParameters; ++i)
@@ -253,68 +254,66 @@ void MonolithAmpEngine::process(juce::dsp::AudioBlock<float>& block)
     const double gainTaperSpan = PreampGainLaw::taperSpan();
     const double masterLawSpan = MasterLaw::span();
 
-    // Stereo runs both channels on the lanes of the channel pair; channel 1 of a mono block stays
-    // frozen.
-    if (numChannels == 2)
+    // A block without channels only advances the glides.
+    if (numChannels == 0)
     {
-        std::array<std::array<wdflib::Double2, ChannelPair::maxChunk>, 2> buffers;
-        std::array<SampleControls, ChannelPair::maxChunk> chunkControls;
-        auto load = [&](wdflib::Double2* chunk, size_t start, size_t count)
-        {
-            for (size_t n = 0; n < count; ++n)
-                chunk[n] = wdflib::Double2((double)samples[0][start + n], (double)samples[1][start + n]);
-        };
-
-        channelPair.takeOver(channels[0], channels[1]);
-        wdflib::Double2* chunk = buffers[0].data();
-        wdflib::Double2* next = buffers[1].data();
-        load(chunk, 0, juce::jmin(ChannelPair::maxChunk, numSamples));
-        channelPair.beginChunk(chunk, juce::jmin(ChannelPair::maxChunk, numSamples));
-
-        for (size_t start = 0; start < numSamples; start += ChannelPair::maxChunk)
-        {
-            const size_t count = juce::jmin(ChannelPair::maxChunk, numSamples - start);
-            ChannelPair::ChunkControls controls{chunkControls.data(), 1};
-            // A block's first sample applies its controls whatever came before: the channels may
-            // have seen different blocks (a mono block leaves channel 1 behind). Later chunks whose
-            // controls repeat share one copy.
-            if (start > 0 && controlsRepeat())
-            {
-                chunkControls[0] = nextControls(gainTaperSpan, masterLawSpan);
-                controls.stride = 0;
-            }
-            else
-            {
-                for (size_t n = 0; n < count; ++n)
-                    chunkControls[n] = nextControls(gainTaperSpan, masterLawSpan);
-                if (start == 0)
-                    chunkControls[0].repeatsPrevious = false;
-            }
-
-            const size_t nextStart = start + count;
-            const size_t nextCount = juce::jmin(ChannelPair::maxChunk, numSamples - nextStart);
-            load(next, nextStart, nextCount);
-            channelPair.finishChunk(chunk, controls, count, next, nextCount, channels[0], channels[1]);
-            for (size_t n = 0; n < count; ++n)
-            {
-                samples[0][start + n] = (float)chunk[n].lane0();
-                samples[1][start + n] = (float)chunk[n].lane1();
-            }
-            std::swap(chunk, next);
-        }
-        channelPair.handBack(channels[0], channels[1]);
+        for (size_t n = 0; n < numSamples; ++n)
+            nextControls(gainTaperSpan, masterLawSpan);
         return;
     }
 
-    for (size_t n = 0; n < numSamples; ++n)
+    // Both channels run on the lanes of the channel pair. A mono block runs channel 0 on both lanes
+    // (the two-lane path is faster than one channel alone) and hands lane 1 to the spare channel, so
+    // that channel 1 stays frozen.
+    const bool stereo = numChannels == 2;
+    Channel& second = stereo ? channels[1] : spareChannel;
+    const float* secondInput = samples[stereo ? 1 : 0];
+    std::array<std::array<wdflib::Double2, ChannelPair::maxChunk>, 2> buffers;
+    std::array<SampleControls, ChannelPair::maxChunk> chunkControls;
+    auto load = [&](wdflib::Double2* chunk, size_t start, size_t count)
     {
-        auto controls = nextControls(gainTaperSpan, masterLawSpan);
-        if (n == 0)
-            controls.repeatsPrevious = false;
+        for (size_t n = 0; n < count; ++n)
+            chunk[n] = wdflib::Double2((double)samples[0][start + n], (double)secondInput[start + n]);
+    };
 
-        for (size_t c = 0; c < numChannels; ++c)
-            samples[c][n] = (float)channels[c].process((double)samples[c][n], controls);
+    channelPair.takeOver(channels[0], stereo ? channels[1] : channels[0]);
+    wdflib::Double2* chunk = buffers[0].data();
+    wdflib::Double2* next = buffers[1].data();
+    load(chunk, 0, juce::jmin(ChannelPair::maxChunk, numSamples));
+    channelPair.beginChunk(chunk, juce::jmin(ChannelPair::maxChunk, numSamples));
+
+    for (size_t start = 0; start < numSamples; start += ChannelPair::maxChunk)
+    {
+        const size_t count = juce::jmin(ChannelPair::maxChunk, numSamples - start);
+        ChannelPair::ChunkControls controls{chunkControls.data(), 1};
+        // A block's first sample applies its controls whatever came before: the channels may
+        // have seen different blocks (a mono block leaves channel 1 behind). Later chunks whose
+        // controls repeat share one copy.
+        if (start > 0 && controlsRepeat())
+        {
+            chunkControls[0] = nextControls(gainTaperSpan, masterLawSpan);
+            controls.stride = 0;
+        }
+        else
+        {
+            for (size_t n = 0; n < count; ++n)
+                chunkControls[n] = nextControls(gainTaperSpan, masterLawSpan);
+            if (start == 0)
+                chunkControls[0].repeatsPrevious = false;
+        }
+
+        const size_t nextStart = start + count;
+        const size_t nextCount = juce::jmin(ChannelPair::maxChunk, numSamples - nextStart);
+        load(next, nextStart, nextCount);
+        channelPair.finishChunk(chunk, controls, count, next, nextCount, channels[0], second);
+        for (size_t n = 0; n < count; ++n)
+            samples[0][start + n] = (float)chunk[n].lane0();
+        if (stereo)
+            for (size_t n = 0; n < count; ++n)
+                samples[1][start + n] = (float)chunk[n].lane1();
+        std::swap(chunk, next);
     }
+    channelPair.handBack(channels[0], second);
 }
 
 MonolithAmpEngine::SampleControls MonolithAmpEngine::nextControls(double gainTaperSpan,

@@ -82,9 +82,10 @@ public:
         void applyControls(const SampleControls& controls) noexcept;
     };
 
-    // Both channels' circuits on the two lanes of a wdflib::Double2, for stereo blocks: each lane
+    // Both channels' circuits on the two lanes of a wdflib::Double2, for every block: each lane
     // computes exactly what a Channel computes, two at a time. The state lives in the Channels between
-    // blocks; a stereo block takes it over at its start and hands it back at its end.
+    // blocks; a block takes it over at its start and hands it back at its end (a mono block runs
+    // channel 0 on both lanes and hands lane 1 to a spare Channel).
     //
     // The two channels' tone stacks normally hold the same knob positions, and then one two-lane
     // stack serves both. After mono blocks with moving knobs they may differ (each keeps the
@@ -165,6 +166,8 @@ private:
 
     double sampleRate = 48000.0;
     std::array<Channel, 2> channels;
+    // Receives lane 1 of a mono block, which ran a copy of channel 0; nothing reads it.
+    Channel spareChannel;
     ChannelPair channelPair;
     std::array<float, numParameters> parameters = initialValues;
     std::array<juce::SmoothedValue<float>, numParameters> smoothers;
