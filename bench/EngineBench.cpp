@@ -73,6 +73,27 @@ void engineBlockTwoNotes(benchmark::State& state)
     runEngine(state, rate, testSignal((int)state.range(1), rate, true));
 }
 
+// The engine over blocks of one or two channels (range 0) of the same tone, 2048 samples at 192 kHz:
+// a mono track's blocks against a stereo one's. Items are engine samples per channel.
+void engineBlockChannels(benchmark::State& state)
+{
+    const int channels = (int)state.range(0);
+    const auto source = testSignal(benchSamples, benchRate);
+    MonolithAmpEngine engine;
+    engine.prepare({benchRate, (juce::uint32)benchSamples, (juce::uint32)channels});
+
+    juce::AudioBuffer<float> work(channels, benchSamples);
+    for (auto _ : state)
+    {
+        for (int c = 0; c < channels; ++c)
+            work.copyFrom(c, 0, source, c, 0, benchSamples);
+        juce::dsp::AudioBlock<float> block(work);
+        engine.process(block);
+        benchmark::DoNotOptimize(work.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * benchSamples);
+}
+
 // The arguments of every transcendental call the engine makes per sample and channel, recorded from
 // engineBlock's signal: per triode stage the grid diode's omega and the curve (a tanh for u >= 0, the
 // knee below), and in the power stage the diode pair's two omegas and the output stage's tanh. The
@@ -213,4 +234,5 @@ void engineTranscendentalFloor(benchmark::State& state)
 
 BENCHMARK(engineBlock)->Args({192000, 2048})->Args({384000, 4096});
 BENCHMARK(engineBlockTwoNotes)->Args({192000, 2048});
+BENCHMARK(engineBlockChannels)->ArgName("channels")->Arg(1)->Arg(2);
 BENCHMARK(engineTranscendentalFloor);

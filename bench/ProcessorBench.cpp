@@ -6,29 +6,35 @@
 
 namespace
 {
-// The whole processBlock as a host runs it: 48 kHz stereo, 512-sample blocks, both stock cabinets
-// loaded, one oversampling variant (range 0: factor index, range 1: filter mode). Items are host
+// The whole processBlock as a host runs it: 48 kHz, 512-sample blocks, both stock cabinets
+// loaded, the given oversampling variant (factor index, filter mode) and channels in and out (stereo
+// for processBlockWithVariant: range 0 the factor index, range 1 the mode). Items are host
 // samples, so items_per_second / 48000 is the real-time factor.
-void processBlockWithVariant(benchmark::State& state)
+void runProcessBlock(benchmark::State& state, int factor, int mode, int channels)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
 
     MonolithAmpProcessor processor;
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    processor.setBusesLayout(layout);
     auto& parameters = processor.getValueTreeState();
-    parameters.getParameter("os_factor")->setValueNotifyingHost((float)state.range(0) / 2.0f);
-    parameters.getParameter("os_mode")->setValueNotifyingHost((float)state.range(1));
+    parameters.getParameter("os_factor")->setValueNotifyingHost((float)factor / 2.0f);
+    parameters.getParameter("os_mode")->setValueNotifyingHost((float)mode);
     processor.prepareToPlay(rate, blockSize);
     processor.getIRLoader().waitUntilLoaded(5000);
 
-    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::AudioBuffer<float> buffer(channels, blockSize);
     juce::MidiBuffer midi;
     double phase = 0.0;
     for (auto _ : state)
     {
         for (int n = 0; n < blockSize; ++n, phase += 2.0 * juce::MathConstants<double>::pi * 110.0 / rate)
-            for (int c = 0; c < 2; ++c)
+            for (int c = 0; c < channels; ++c)
                 buffer.setSample(c, n, (float)(0.3 * std::sin(phase)));
         processor.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
@@ -37,9 +43,21 @@ void processBlockWithVariant(benchmark::State& state)
     state.counters["realtime"] =
         benchmark::Counter((double)state.iterations() * blockSize / rate, benchmark::Counter::kIsRate);
 }
+
+void processBlockWithVariant(benchmark::State& state)
+{
+    runProcessBlock(state, (int)state.range(0), (int)state.range(1), 2);
+}
+
+// The same at the default variant (4x IIR) with a mono input and output (range 0: 1) or stereo (2).
+void processBlockChannels(benchmark::State& state)
+{
+    runProcessBlock(state, 1, 0, (int)state.range(0));
+}
 } // namespace
 
 BENCHMARK(processBlockWithVariant)
     ->ArgNames({"factor", "mode"})
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(processBlockChannels)->ArgName("channels")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
