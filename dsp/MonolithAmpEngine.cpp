@@ -53,29 +53,6 @@ void MonolithAmpEngine::Channel::reset() noexcept
     outputHighPass.reset();
 }
 
-void MonolithAmpEngine::Channel::applyControls(const SampleControls& controls) noexcept
-{
-    // Applying the same values again changes nothing.
-    if (controls.repeatsPrevious)
-        return;
-
-    // A tone knob that moved beyond the stack's tolerance re-solves it before this sample enters.
-    toneStack.setTone(controls.bass, controls.middle, controls.treble);
-    power.setHfDrive(controls.hfDrive);
-}
-
-double MonolithAmpEngine::Channel::process(double x, const SampleControls& controls) noexcept
-{
-    applyControls(controls);
-
-    double y = stage1.process(x, headroomScale);
-    y = stage2.process(y * controls.interstage.first, headroomScale);
-    y = stage3.process(y * controls.interstage.second, headroomScale);
-    y = finiteOrZero(toneStack.process(finiteOrZero(y)));
-    y = power.process(finiteOrZero(y * controls.masterFactor));
-    return outputHighPass.process(finiteOrZero(y));
-}
-
 MonolithAmpEngine::ChannelPair::ChannelPair()
 {
     Voicing::apply(*this);
@@ -144,7 +121,8 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
         samples[n] *= Double2(controls[n].interstage.second);
     stage3.processBlock(samples, count, headroomScale);
 
-    // The tone stacks take their knobs sample by sample, as Channel::applyControls does.
+    // The tone stacks take their knobs sample by sample, before the sample enters: a knob that moved
+    // beyond the stack's tolerance re-solves it.
     if (sharedToneStack)
     {
         for (size_t n = 0; n < count; ++n)

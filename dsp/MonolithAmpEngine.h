@@ -63,7 +63,8 @@ public:
         bool repeatsPrevious = false;
     };
 
-    // One channel's circuits, in signal order. No state is shared between channels.
+    // One channel's circuits, in signal order, holding its state between blocks (the channel pair runs
+    // them). No state is shared between channels.
     struct Channel
     {
         Channel();
@@ -75,16 +76,11 @@ public:
 
         void prepare(double rate);
         void reset() noexcept;
-
-        double process(double x, const SampleControls& controls) noexcept;
-
-    private:
-        void applyControls(const SampleControls& controls) noexcept;
     };
 
     // Both channels' circuits on the two lanes of a wdflib::Double2, for every block: each lane
-    // computes exactly what a Channel computes, two at a time. The state lives in the Channels between
-    // blocks; a block takes it over at its start and hands it back at its end (a mono block runs
+    // computes exactly what a Channel's circuits compute, two at a time. The state lives in the Channels
+    // between blocks; a block takes it over at its start and hands it back at its end (a mono block runs
     // channel 0 on both lanes and hands lane 1 to a spare Channel).
     //
     // The two channels' tone stacks normally hold the same knob positions, and then one two-lane
