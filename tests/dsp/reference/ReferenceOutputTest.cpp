@@ -19,6 +19,10 @@ constexpr double tolerance = 1.0e-6;
 
 const juce::File folder{CINDERPEAK_REFERENCE_DIR};
 
+// The digest of the stored digest list as it was written with the files: rerunning the program that
+// wrote them rewrites the list too, and this catches that.
+constexpr const char* digestListDigest = "dfc91e6466bc081a62e20199d314dabbedec1e1c8264162ab38885b819abc1d6";
+
 std::vector<char> readBytes(const juce::File& file)
 {
     std::ifstream in(file.getFullPathName().toStdString(), std::ios::binary);
@@ -70,6 +74,9 @@ TEST(ReferenceFile, RejectsTruncatedOrForeignBytes)
 // must still be the one whose digest was recorded when it was written.
 TEST(ReferenceOutput, EveryCaseStaysWithinAMillionthOfTheStoredOutput)
 {
+    const auto list = readBytes(folder.getChildFile(referenceDigestListName));
+    ASSERT_EQ(sha256Hex(list.data(), list.size()), digestListDigest) << "the stored files were written again";
+
     const auto digests = storedDigests();
     const auto cases = renderReferenceCases();
     ASSERT_EQ(digests.size(), cases.size()) << "the stored cases and the rendered ones differ";
