@@ -1,5 +1,7 @@
+#include "bench/LongResponseFile.h"
 #include "dsp/DualIRLoader.h"
 #include "dsp/ImpulseResponsePreparation.h"
+#include "plugin/MonolithAmpProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +44,48 @@ void cabinetStage(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blockSize);
 }
 
+// The whole processBlock as processBlockWithVariant runs it at the default variant (4x IIR, 48 kHz
+// stereo, 512-sample blocks, a 110 Hz tone on both channels), with a two-second stereo 48 kHz user
+// file in each cabinet slot in place of the stock cabinets (two different decaying noise bursts,
+// 96000 samples a channel): each slot convolves both channels with its whole response every block.
+// Items are host samples, so items_per_second / 48000 is the real-time factor.
+void processBlockLongFiles(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    static const LongResponseFile fileA(sampleRate, 32, 11);
+    static const LongResponseFile fileB(sampleRate, 32, 12);
+    if (!fileA.isWritten() || !fileB.isWritten())
+    {
+        state.SkipWithError("the user files could not be written");
+        return;
+    }
+
+    MonolithAmpProcessor processor;
+    processor.getIRLoader().loadFile(Slot::A, fileA.getFile());
+    processor.getIRLoader().loadFile(Slot::B, fileB.getFile());
+    processor.prepareToPlay(sampleRate, blockSize);
+    if (!processor.getIRLoader().waitUntilLoaded(30000))
+    {
+        state.SkipWithError("the user files did not load");
+        return;
+    }
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < blockSize; ++n, phase += 2.0 * juce::MathConstants<double>::pi * 110.0 / sampleRate)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample(c, n, (float)(0.3 * std::sin(phase)));
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+    state.counters["realtime"] =
+        benchmark::Counter((double)state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+}
+
 // The yardstick: one plain JUCE convolution doing the same block with the 4x12 cabinet.
 void plainConvolution(benchmark::State& state)
 {
@@ -72,4 +116,5 @@ void plainConvolution(benchmark::State& state)
 } // namespace
 
 BENCHMARK(cabinetStage);
+BENCHMARK(processBlockLongFiles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plainConvolution);
