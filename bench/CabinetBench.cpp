@@ -75,7 +75,8 @@ void processBlockLongFiles(benchmark::State& state)
     double phase = 0.0;
     for (auto _ : state)
     {
-        for (int n = 0; n < blockSize; ++n, phase += 2.0 * juce::MathConstants<double>::pi * 110.0 / sampleRate)
+        for (int n = 0; n < blockSize;
+             ++n, phase += 2.0 * juce::MathConstants<double>::pi * 110.0 / sampleRate)
             for (int c = 0; c < 2; ++c)
                 buffer.setSample(c, n, (float)(0.3 * std::sin(phase)));
         processor.processBlock(buffer, midi);
