@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "plugin/MonolithParameterIDs.h"
+#include "tests/support/MonolithWindowPixels.h"
 
 namespace
 {
@@ -10,32 +11,12 @@ constexpr juce::uint32 accent = 0xffff2e1a;
 constexpr juce::uint32 sagTrough = 0xff20242c;
 constexpr int meterRow = 33;
 
-struct Pixel
-{
-    const char* what;
-    int x;
-    int y;
-    juce::uint32 colour;
-};
+using test_support::WindowPixel;
 
-// Points that no control covers, chosen away from panel edges and text.
-const Pixel monolithPixels[] = {
-    {"header", 3, 3, 0xff0f1115},
-    {"header", 935, 58, 0xff0f1115},
+// Beyond each area's colour: the lamp's centre, and the top edge of GAIN's value box, which shows the
+// panel's colour (no outline).
+const WindowPixel monolithDetailPixels[] = {
     {"lamp", 26, 32, accent},
-    {"amplifier panel", 470, 86, 0xffc85f1c},
-    {"amplifier panel", 25, 200, 0xffc85f1c},
-    {"amplifier panel", 850, 230, 0xffc85f1c},
-    {"chain panel", 25, 345, 0xff181b21},
-    {"chain panel", 204, 345, 0xff181b21},
-    {"chain panel", 470, 290, 0xff181b21},
-    {"cabinet panel", 470, 537, 0xff120f0d},
-    {"cabinet panel", 650, 470, 0xff120f0d},
-    {"cabinet panel", 270, 460, 0xff120f0d},
-    {"background", 5, 280, 0xff16120f},
-    {"background", 470, 280, 0xff16120f},
-    {"background", 470, 553, 0xff16120f},
-    // The top edge of GAIN's value box: panel colour, no outline.
     {"value box", 91, 236, 0xffc85f1c},
 };
 
@@ -45,9 +26,14 @@ TEST(EditorPaintTest, MonolithWindowPaintsItsPanelsInTheThemesColours)
     OpenEditor editor(processor);
     const auto image = paintEditor(*editor);
 
-    for (const auto& pixel : monolithPixels)
-        EXPECT_EQ(pixelAt(image, pixel.x, pixel.y), pixel.colour)
-            << pixel.what << " at (" << pixel.x << ", " << pixel.y << ")";
+    const auto expectPixels = [&image](const auto& pixels)
+    {
+        for (const auto& pixel : pixels)
+            EXPECT_EQ(pixelAt(image, pixel.x, pixel.y), pixel.argb)
+                << pixel.area << " at (" << pixel.x << ", " << pixel.y << ")";
+    };
+    expectPixels(test_support::monolithAreaPixels);
+    expectPixels(monolithDetailPixels);
 }
 
 TEST(EditorPaintTest, KnobValueArcIsAccentWhenEnabledAndGreyWhenDisabled)

@@ -1,4 +1,5 @@
 #include "Checks.h"
+#include "MonolithWindowPixels.h"
 #include "XDisplayAccess.h"
 
 namespace host_checks
@@ -11,31 +12,8 @@ constexpr int editorHeight = 560;
 // embedded in the host's, on its own display connection.
 constexpr int paintTimeoutMs = 5000;
 
-struct ExpectedPixel
-{
-    const char* area;
-    int x;
-    int y;
-    juce::uint32 argb; // only the RGB part is compared
-};
-
-// Points inside each area of the editor, away from its edges and from anything drawn on it.
-constexpr ExpectedPixel expectedPixels[] = {
-    {"header", 3, 3, 0xff0f1115},
-    {"header", 935, 58, 0xff0f1115},
-    {"amplifier panel", 470, 86, 0xffc85f1c},
-    {"amplifier panel", 25, 200, 0xffc85f1c},
-    {"amplifier panel", 850, 230, 0xffc85f1c},
-    {"signal-chain panel", 25, 345, 0xff181b21},
-    {"signal-chain panel", 204, 345, 0xff181b21},
-    {"signal-chain panel", 470, 290, 0xff181b21},
-    {"cabinet panel", 470, 537, 0xff120f0d},
-    {"cabinet panel", 650, 470, 0xff120f0d},
-    {"cabinet panel", 270, 460, 0xff120f0d},
-    {"background", 5, 280, 0xff16120f},
-    {"background", 470, 280, 0xff16120f},
-    {"background", 470, 553, 0xff16120f},
-};
+using ExpectedPixel = test_support::WindowPixel; // only the RGB part is compared
+constexpr const auto& expectedPixels = test_support::monolithAreaPixels;
 
 juce::String hex(juce::uint32 colour)
 {
