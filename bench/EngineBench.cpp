@@ -166,9 +166,10 @@ struct EngineCallArguments
                     const auto& stage = *stages[s];
                     const auto& p = stage.getParameters();
                     const auto& diode = StageProbe::gridNetwork(stage).gridDiode;
-                    sample.stages[s].omega = DiodeProbe::logRIsOverVt(diode) +
-                                             diode.getIncidentWave() / Circuit::diodeThermalVoltage +
-                                             DiodeProbe::rIsOverVt(diode);
+                    sample.stages[s].omega =
+                        DiodeProbe::logRIsOverVt(diode) +
+                        StageProbe::diodeIncidentWave(stage) / Circuit::diodeThermalVoltage +
+                        DiodeProbe::rIsOverVt(diode);
 
                     const double vg = StageProbe::gridVoltage(stage);
                     const double u = p.bias + vg + p.shelfAmount * shelves[(size_t)c][s].process(vg);

@@ -6,33 +6,34 @@ namespace amp_dsp::wdf
 {
 
 template <typename T, RcResponse Response>
-WdfRcSectionT<T, Response>::WdfRcSectionT(double capacitance, double resistance)
-    : capacitor(capacitance), resistor(resistance), series(firstPort(), secondPort()), source(series)
+WdfRcSectionT<T, Response>::WdfRcSectionT(double capacitanceValue, double resistanceValue)
+    : capacitance(capacitanceValue), resistance(resistanceValue)
 {
+    updateGains();
 }
 
 template <typename T, RcResponse Response> void WdfRcSectionT<T, Response>::prepare(double newSampleRate)
 {
     sampleRate = RcSectionTuning::usableRate(newSampleRate);
-    capacitor.prepare(sampleRate);
+    updateGains();
+    reset();
 }
 
 template <typename T, RcResponse Response>
-void WdfRcSectionT<T, Response>::setCutoff(double hz, double resistance)
+void WdfRcSectionT<T, Response>::setCutoff(double hz, double newResistance)
 {
-    // The element setters skip unchanged values; each real change propagates to the root.
-    capacitor.setCapacitanceValue(RcSectionTuning::capacitanceFor(hz, resistance, sampleRate));
-    resistor.setResistanceValue(RcSectionTuning::resistorFor(resistance));
+    capacitance = RcSectionTuning::capacitanceFor(hz, newResistance, sampleRate);
+    resistance = RcSectionTuning::resistorFor(newResistance);
+    updateGains();
 }
 
-template <typename T, RcResponse Response> void WdfRcSectionT<T, Response>::reset() noexcept
+template <typename T, RcResponse Response> void WdfRcSectionT<T, Response>::updateGains() noexcept
 {
-    capacitor.reset();
-}
-
-template <typename T, RcResponse Response> double WdfRcSectionT<T, Response>::getSampleRate() const noexcept
-{
-    return sampleRate;
+    capacitorPortResistance = 1.0 / (2.0 * capacitance * sampleRate);
+    const double seriesResistance = capacitorPortResistance + resistance;
+    const double across = highPass ? resistance : capacitorPortResistance;
+    outputGain = -across / seriesResistance;
+    stateGain = 2.0 * capacitorPortResistance / seriesResistance;
 }
 
 template class WdfRcSectionT<double, RcResponse::highPass>;

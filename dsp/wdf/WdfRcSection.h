@@ -2,8 +2,6 @@
 
 #include "wdflib/wdflib.h"
 
-#include <type_traits>
-
 namespace amp_dsp::wdf
 {
 
@@ -20,9 +18,17 @@ enum class RcResponse
 // output is the voltage across one of them. Because the series adaptor sits directly under the
 // source, the port voltages sum to minus the input, so process() returns -H x, where H is the
 // bilinear-transform high-pass or low-pass with corner 1 / (2 pi R C). Callers rely on that sign.
-// The order of the series ports changes only the rounding; each response keeps its own.
 //
-// The section is neither copyable nor movable: its adaptor refers to its own elements.
+// The tree is small enough to run in closed form. With s the capacitor's state (its last incident
+// wave), Rc its port resistance and R the resistor, one wave step of the tree is
+//     t = x + s,   s' = s - (2 Rc / (R + Rc)) t,
+// and the output is the resistor's voltage -(R / (R + Rc)) t for the high-pass, the capacitor's
+// (s + s') / 2 = s - (Rc / (R + Rc)) t for the low-pass. That is what the reflection and scattering
+// passes of the source, the series adaptor and both elements compute, in four or five operations
+// instead of a dozen.
+//
+// The section is written for any sample type of the WDF library; the coefficients are shared by the
+// lanes of a wdflib::Double2, so each lane computes exactly what a section on doubles computes.
 template <typename T, RcResponse Response> class WdfRcSectionT
 {
     static constexpr bool highPass = Response == RcResponse::highPass;
@@ -38,42 +44,31 @@ public:
     // One sample; returns the negated filtered input.
     T process(T x) noexcept
     {
-        source.setVoltage(x);
-        source.incident(series.reflected());
-        series.incident(source.reflected());
+        const T sum = x + state;
+        const T out = T(outputGain) * sum;
+        const T previous = state;
+        state -= T(stateGain) * sum;
         if constexpr (highPass)
-            return wdflib::voltage(resistor);
+            return out;
         else
-            return wdflib::voltage(capacitor);
+            return previous + out;
     }
 
-    void reset() noexcept;
+    void reset() noexcept { state = T(0.0); }
 
-    // The waves and the capacitor's state, in a fixed order (see wdflib::LaneTransfer).
-    template <typename Visitor> void visitState(Visitor&& visit)
-    {
-        capacitor.visitState(visit);
-        resistor.visitState(visit);
-        series.visitState(visit);
-        source.visitState(visit);
-    }
+    // The capacitor's state (see wdflib::LaneTransfer).
+    template <typename Visitor> void visitState(Visitor&& visit) { visit(state); }
 
-    double getSampleRate() const noexcept;
+    double getSampleRate() const noexcept { return sampleRate; }
 
     // Reads the tuned elements, for tests; processing needs none of it.
     struct TestProbe
     {
-        static T capacitance(const WdfRcSectionT& section) noexcept
-        {
-            return section.capacitor.getCapacitanceValue();
-        }
-        static T resistance(const WdfRcSectionT& section) noexcept
-        {
-            return section.resistor.getResistanceValue();
-        }
+        static T capacitance(const WdfRcSectionT& section) noexcept { return T(section.capacitance); }
+        static T resistance(const WdfRcSectionT& section) noexcept { return T(section.resistance); }
         static T capacitorPortResistance(const WdfRcSectionT& section) noexcept
         {
-            return section.capacitor.getPortResistance();
+            return T(section.capacitorPortResistance);
         }
     };
 
@@ -82,32 +77,16 @@ protected:
     WdfRcSectionT(double capacitance, double resistance);
 
 private:
-    using Capacitor = wdflib::CapacitorT<T>;
-    using Resistor = wdflib::ResistorT<T>;
-    using FirstPort = std::conditional_t<highPass, Capacitor, Resistor>;
-    using SecondPort = std::conditional_t<highPass, Resistor, Capacitor>;
-
-    FirstPort& firstPort() noexcept
-    {
-        if constexpr (highPass)
-            return capacitor;
-        else
-            return resistor;
-    }
-
-    SecondPort& secondPort() noexcept
-    {
-        if constexpr (highPass)
-            return resistor;
-        else
-            return capacitor;
-    }
+    // The capacitor's port resistance at the present rate, and the two gains of the step from it.
+    void updateGains() noexcept;
 
     double sampleRate = 48000.0;
-    Capacitor capacitor;
-    Resistor resistor;
-    wdflib::WDFSeriesT<T, FirstPort, SecondPort> series;
-    wdflib::IdealVoltageSourceT<T, decltype(series)> source;
+    double capacitance;
+    double resistance;
+    double capacitorPortResistance = 0.0;
+    double outputGain = 0.0; // -R / (R + Rc) for the high-pass, -Rc / (R + Rc) for the low-pass
+    double stateGain = 0.0;  // 2 Rc / (R + Rc)
+    T state = T(0.0);
 };
 
 } // namespace amp_dsp::wdf

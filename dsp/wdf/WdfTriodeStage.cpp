@@ -23,10 +23,34 @@ template <typename T> void WdfTriodeStageT<T>::prepare(double newSampleRate)
     reset();
 }
 
+template <typename T> void WdfTriodeStageT<T>::GridNetwork::updateCoefficients() noexcept
+{
+    const auto& diode = gridDiode.getConstants();
+    const T branchShare = sourceSeries.getPortConductance() / gridNode.getPortConductance(); // gN
+    const T leakShare = gridResistor.getPortConductance() / gridShunt.getPortConductance();  // gS
+    k.gridToWave = (T(1.0) - branchShare) * (T(1.0) - leakShare);
+    k.branchToWave = -branchShare;
+    k.gridToArgument = k.gridToWave * diode.oneOverVt;
+    k.branchToArgument = k.branchToWave * diode.oneOverVt;
+    k.argumentOffset = diode.logRIsOverVt + diode.rIsOverVt;
+    k.rIs = diode.rIs;
+    k.vt = diode.Vt;
+    k.twoSourceShare = T(2.0) * (source.getPortResistance() / sourceSeries.getPortResistance());
+}
+
+template <typename T> void WdfTriodeStageT<T>::GridNetwork::reset() noexcept
+{
+    couplingCap.reset();
+    gridCap.reset();
+    couplingState = T(0.0);
+    gridState = T(0.0);
+    diodeIncidentWave = T(0.0);
+    gridVoltage = T(0.0);
+}
+
 template <typename T> void WdfTriodeStageT<T>::reset() noexcept
 {
-    grid.couplingCap.reset();
-    grid.gridCap.reset();
+    grid.reset();
     shelfHighPass.reset();
     couplingHighPass.reset();
 }
@@ -46,6 +70,7 @@ template <typename T> void WdfTriodeStageT<T>::setParameters(const Params& newPa
     grid.gridCap.setCapacitanceValue(std::max(params.millerCapacitance, Circuit::smallestGridCapacitance));
     couplingHighPass.setCutoff(params.couplingCutoffHz, Circuit::filterResistance);
     shelfHighPass.setCutoff(params.shelfCutoffHz, Circuit::filterResistance);
+    grid.updateCoefficients();
 
     curveIsCurrent = false;
 }

@@ -42,29 +42,39 @@ public:
     // Source and coupling capacitor in series, in parallel with the grid leak and grid capacitance,
     // closed at the root by the grid diode. The grid voltage is the voltage of `gridShunt`, which
     // equals the diode's voltage. Element values are the default record's until a record is applied.
+    //
+    // The elements hold the circuit's values, port resistances and the diode's constants; the wave
+    // step itself runs in closed form on the two capacitors' states. With q = v + s1 (minus the
+    // series branch's reflected wave) and s1, s2 the coupling and grid capacitors' states, the
+    // diode's incident wave is a = (1 - gN)(1 - gS) s2 - gN q, where gN is the node adaptor's share
+    // of the series branch and gS the shunt's share of the grid leak. The diode answers with the
+    // grid voltage vg = a + R Is - Vt omega(a / Vt + ln(R Is / Vt) + R Is / Vt), and scattering
+    // back gives s2' = 2 vg - s2 and s1' = 2 gR (vg + q) - (2 vg + q + v), where gR is the series
+    // adaptor's share of the source. That is the reflection and scattering passes of the tree with
+    // the sums regrouped, in a third of the operations.
     struct GridNetwork
     {
-        GridNetwork() = default;
+        GridNetwork() { updateCoefficients(); }
         GridNetwork(const GridNetwork&) = delete;
         GridNetwork& operator=(const GridNetwork&) = delete;
 
-        // One wave step in two halves, so that a caller can fill the wait for the diode with other
-        // work: reflect() sets the source to voltage v and returns the diode's reflected wave,
-        // scatter() sends it back into the tree and returns the grid voltage.
-        T reflect(T v) noexcept;
-        T scatter(T diodeWave) noexcept;
+        // One wave step with the source at voltage v; returns the grid voltage.
+        T process(T v) noexcept;
 
-        // Every element's state, in a fixed order (see wdflib::LaneTransfer).
+        // Takes the step's coefficients from the elements; due after any element has changed.
+        void updateCoefficients() noexcept;
+
+        // Clears both capacitors.
+        void reset() noexcept;
+
+        // The signal state in a fixed order (see wdflib::LaneTransfer): both capacitors, and the
+        // diode's incident wave and the grid voltage of the last step.
         template <typename Visitor> void visitState(Visitor&& visit)
         {
-            source.visitState(visit);
-            couplingCap.visitState(visit);
-            sourceSeries.visitState(visit);
-            gridResistor.visitState(visit);
-            gridCap.visitState(visit);
-            gridShunt.visitState(visit);
-            gridNode.visitState(visit);
-            gridDiode.visitState(visit);
+            visit(couplingState);
+            visit(gridState);
+            visit(diodeIncidentWave);
+            visit(gridVoltage);
         }
 
         wdflib::ResistiveVoltageSourceT<T> source{Params{}.sourceResistance};
@@ -78,6 +88,25 @@ public:
         wdflib::DiodeT<T, decltype(gridNode)> gridDiode{gridNode, TriodeGridCircuit::diodeSaturationCurrent,
                                                         TriodeGridCircuit::diodeThermalVoltage,
                                                         TriodeGridCircuit::diodeCount};
+
+        T couplingState = T(0.0);     // s1
+        T gridState = T(0.0);         // s2
+        T diodeIncidentWave = T(0.0); // a of the last step
+        T gridVoltage = T(0.0);       // vg of the last step
+
+    private:
+        struct Coefficients
+        {
+            T gridToWave = T(0.0);       // (1 - gN)(1 - gS)
+            T branchToWave = T(0.0);     // -gN
+            T gridToArgument = T(0.0);   // the same over Vt
+            T branchToArgument = T(0.0); // the same over Vt
+            T argumentOffset = T(0.0);   // ln(R Is / Vt) + R Is / Vt
+            T rIs = T(0.0);
+            T vt = T(0.0);
+            T twoSourceShare = T(0.0); // 2 gR
+        };
+        Coefficients k;
     };
 
     // The static transfer curve for one record and headroom scale h, with everything that depends
@@ -157,9 +186,11 @@ public:
     struct TestProbe
     {
         // Grid voltage of the last processed sample.
-        static T gridVoltage(const WdfTriodeStageT& stage) noexcept
+        static T gridVoltage(const WdfTriodeStageT& stage) noexcept { return stage.grid.gridVoltage; }
+        // The grid diode's incident wave of the last processed sample.
+        static T diodeIncidentWave(const WdfTriodeStageT& stage) noexcept
         {
-            return wdflib::voltage(stage.grid.gridShunt);
+            return stage.grid.diodeIncidentWave;
         }
         static const GridNetwork& gridNetwork(const WdfTriodeStageT& stage) noexcept { return stage.grid; }
         static const WdfRcHighPassT<T>& shelfHighPass(const WdfTriodeStageT& stage) noexcept
@@ -174,12 +205,7 @@ public:
 
 private:
     // Input clamp, grid network and shelf path: the operating signal u that the curve takes.
-    T operatingSignal(T x) noexcept { return finishGridPass(beginGridPass(x)); }
-    // operatingSignal() in its two halves, around the grid diode: the input clamp and the grid
-    // network's reflection pass give the diode's reflected wave, then the scattering pass and the
-    // shelf path give u.
-    T beginGridPass(T x) noexcept;
-    T finishGridPass(T diodeWave) noexcept;
+    T operatingSignal(T x) noexcept;
     // The output coupling high-pass on the curve's value; a non-finite result becomes 0.
     T coupledOutput(T curveValue) noexcept;
 
@@ -197,17 +223,17 @@ private:
 
 // The per-sample path is defined here so that the engine's loop inlines it.
 
-template <typename T> inline T WdfTriodeStageT<T>::GridNetwork::reflect(T v) noexcept
+template <typename T> inline T WdfTriodeStageT<T>::GridNetwork::process(T v) noexcept
 {
-    source.setVoltage(v);
-    gridDiode.incident(gridNode.reflected());
-    return gridDiode.reflected();
-}
-
-template <typename T> inline T WdfTriodeStageT<T>::GridNetwork::scatter(T diodeWave) noexcept
-{
-    gridNode.incident(diodeWave);
-    return wdflib::voltage(gridShunt);
+    const T q = v + couplingState;
+    const T a = k.gridToWave * gridState + k.branchToWave * q;
+    const T argument = k.gridToArgument * gridState + k.branchToArgument * q + k.argumentOffset;
+    const T vg = (a + k.rIs) - k.vt * wdflib::DefaultOmegaProvider::omega(argument);
+    gridState = T(2.0) * vg - gridState;
+    couplingState = k.twoSourceShare * (vg + q) - (T(2.0) * vg + q + v);
+    diodeIncidentWave = a;
+    gridVoltage = vg;
+    return vg;
 }
 
 template <typename T>
@@ -260,16 +286,11 @@ WdfTriodeStageT<T>::curveFor(double headroomScale) noexcept
     return curve;
 }
 
-template <typename T> inline T WdfTriodeStageT<T>::beginGridPass(T x) noexcept
+template <typename T> inline T WdfTriodeStageT<T>::operatingSignal(T x) noexcept
 {
     const T limit(TriodeGridCircuit::sourceVoltageLimit);
     const T input = wdflib::finiteOrZero(x);
-    return grid.reflect(wdflib::clamp(T(params.inputScale) * input, -limit, limit));
-}
-
-template <typename T> inline T WdfTriodeStageT<T>::finishGridPass(T diodeWave) noexcept
-{
-    const T gridVoltage = grid.scatter(diodeWave);
+    const T gridVoltage = grid.process(wdflib::clamp(T(params.inputScale) * input, -limit, limit));
 
     // The shelf path returns the negated high-passed grid voltage, so adding it lowers the grid
     // signal above the shelf corner to (1 - shelfAmount) of its level.
@@ -298,9 +319,9 @@ inline void WdfTriodeStageT<T>::processBlock(T* samples, size_t count, double he
     for (size_t n = 1; n < count; ++n)
     {
         // The previous sample's curve fills the wait for this sample's diode.
-        const T diodeWave = beginGridPass(samples[n]);
+        const T u = operatingSignal(samples[n]);
         samples[n - 1] = completeSample(pending, shape);
-        pending = finishGridPass(diodeWave);
+        pending = u;
     }
     samples[count - 1] = completeSample(pending, shape);
 }

@@ -111,6 +111,10 @@ TEST(ReferenceOutput, EveryCaseStaysWithinAMillionthOfTheStoredOutput)
                 }
             }
         EXPECT_LE(worst, tolerance) << "channel " << worstChannel << ", sample " << worstSample;
+        // The margin, for a reader of the XML report (--gtest_output=xml).
+        std::ostringstream margin;
+        margin << std::scientific << worst;
+        RecordProperty(referenceCase.name + "_worst", margin.str());
         // A silent case would hold nothing to compare.
         EXPECT_GT(peak, 1.0e-3);
     }
