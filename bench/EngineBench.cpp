@@ -168,7 +168,7 @@ struct EngineCallArguments
                     const auto& diode = StageProbe::gridNetwork(stage).gridDiode;
                     sample.stages[s].omega =
                         DiodeProbe::logRIsOverVt(diode) +
-                        StageProbe::diodeIncidentWave(stage) / Circuit::diodeThermalVoltage +
+                        StageProbe::gridNetwork(stage).diodeIncidentWave / Circuit::diodeThermalVoltage +
                         DiodeProbe::rIsOverVt(diode);
 
                     const double vg = StageProbe::gridVoltage(stage);
@@ -181,7 +181,7 @@ struct EngineCallArguments
 
                 const auto& power = channel.power;
                 const auto& network = PowerProbe::couplingNetwork(power);
-                const double a = std::abs(network.clipDiodes.getIncidentWave());
+                const double a = std::abs(network.diodeIncidentWave);
                 const double aOverV = a / (Coupling::clipDiodesPerString * Coupling::clipThermalVoltage);
                 sample.pairForward = PairProbe::logRIsOverVt(network.clipDiodes) + aOverV;
                 sample.pairReverse = PairProbe::logRIsOverVt(network.clipDiodes) - aOverV;
@@ -189,7 +189,7 @@ struct EngineCallArguments
                 const double sag = amp_dsp::wdf::WdfPowerStage::sagFactor(envelopes[(size_t)c],
                                                                           power.getParameters().sagDepth);
                 const double swing = std::max(sag * power.getParameters().headroom, smallestSwing);
-                sample.outputTanh = outputStageGain * wdflib::voltage(network.gridResistor) / swing;
+                sample.outputTanh = outputStageGain * network.gridVoltage / swing;
                 calls.push_back(sample);
             }
         }

@@ -65,7 +65,7 @@ struct PreampSignals
                 x = stages[s].process(input, 1.0);
 
                 const auto& diode = StageProbe::gridNetwork(stages[s]).gridDiode;
-                const double a = StageProbe::diodeIncidentWave(stages[s]);
+                const double a = StageProbe::gridNetwork(stages[s]).diodeIncidentWave;
                 const double vg = StageProbe::gridVoltage(stages[s]);
                 const double u = voicings[s].bias + vg + voicings[s].shelfAmount * shelves[s].process(vg);
                 if (n >= settle)

@@ -73,6 +73,9 @@ public:
         return this->b;
     }
 
+    // The constants for the present port resistance, for a caller that runs the tree in closed form.
+    const DiodeConstants<T>& getConstants() const noexcept { return constants; }
+
     // The constants of the reflection, for tests and benchmarks; the tree itself needs none of them.
     struct TestProbe
     {

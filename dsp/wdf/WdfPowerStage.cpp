@@ -14,13 +14,39 @@ template <typename T> double WdfPowerStageT<T>::envelopeCoefficient(double milli
     return std::exp(-1.0 / std::max(milliseconds * 0.001 * rate, 1.0));
 }
 
+template <typename T> void WdfPowerStageT<T>::CouplingNetwork::prepare(double rate)
+{
+    couplingCap.prepare(T(rate));
+    updateCoefficients();
+    reset();
+}
+
+template <typename T> void WdfPowerStageT<T>::CouplingNetwork::reset() noexcept
+{
+    couplingCap.reset();
+    couplingState = T(0.0);
+    diodeIncidentWave = T(0.0);
+    gridVoltage = T(0.0);
+}
+
+template <typename T> void WdfPowerStageT<T>::CouplingNetwork::updateCoefficients() noexcept
+{
+    const auto& pair = clipDiodes.getConstants();
+    const T branchShare = sourceSeries.getPortConductance() / gridNode.getPortConductance(); // gN
+    k.branchToWave = -branchShare;
+    k.branchToArgument = branchShare * pair.oneOverVt;
+    k.logRIsOverVt = pair.logRIsOverVt;
+    k.vt = pair.Vt;
+    k.twoSourceShare = T(2.0) * (source.getPortResistance() / sourceSeries.getPortResistance());
+}
+
 template <typename T> WdfPowerStageT<T>::WdfPowerStageT() = default;
 
 template <typename T> void WdfPowerStageT<T>::prepare(double newSampleRate)
 {
     sampleRate = usableSampleRate(newSampleRate);
 
-    network.couplingCap.prepare(sampleRate);
+    network.prepare(sampleRate);
     lowPass.prepare(sampleRate);
     highPass.prepare(sampleRate);
     presenceHighPass.prepare(sampleRate);
@@ -32,7 +58,7 @@ template <typename T> void WdfPowerStageT<T>::prepare(double newSampleRate)
 
 template <typename T> void WdfPowerStageT<T>::reset() noexcept
 {
-    network.couplingCap.reset();
+    network.reset();
     lowPass.reset();
     highPass.reset();
     presenceHighPass.reset();

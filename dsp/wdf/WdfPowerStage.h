@@ -43,24 +43,38 @@ public:
 
     // Driver, coupling capacitor and grid leak, closed at the root by the grid's clamping diodes.
     // The grid voltage is the voltage of `gridResistor`, which equals the diodes' voltage.
+    //
+    // As in the triode stage's grid network, the elements hold the values and the wave step runs in
+    // closed form on the coupling capacitor's state s1. With q = v + s1, the pair's incident wave is
+    // a = -gN q (gN: the node adaptor's share of the series branch), the pair answers with the grid
+    // voltage vg = a - sign(a) Vt (omega4(L + |a| / Vt) - omega4(L - |a| / Vt)), L = ln(R Is / Vt),
+    // and s1' = 2 gR (vg + q) - (2 vg + q + v), gR being the series adaptor's share of the driver.
     struct CouplingNetwork
     {
-        CouplingNetwork() = default;
+        CouplingNetwork() { updateCoefficients(); }
         CouplingNetwork(const CouplingNetwork&) = delete;
         CouplingNetwork& operator=(const CouplingNetwork&) = delete;
+
+        // Rates of 1000 Hz or less are not checked here; the section passes a usable one. Takes the
+        // capacitor to the rate and clears it.
+        void prepare(double rate);
+
+        // Clears the capacitor.
+        void reset() noexcept;
+
+        // Takes the step's coefficients from the elements; due after any element has changed.
+        void updateCoefficients() noexcept;
 
         // One wave step with the driver at voltage v; returns the grid voltage.
         T process(T v) noexcept;
 
-        // Every element's state, in a fixed order (see wdflib::LaneTransfer).
+        // The signal state in a fixed order (see wdflib::LaneTransfer): the capacitor, and the pair's
+        // incident wave and the grid voltage of the last step.
         template <typename Visitor> void visitState(Visitor&& visit)
         {
-            source.visitState(visit);
-            couplingCap.visitState(visit);
-            sourceSeries.visitState(visit);
-            gridResistor.visitState(visit);
-            gridNode.visitState(visit);
-            clipDiodes.visitState(visit);
+            visit(couplingState);
+            visit(diodeIncidentWave);
+            visit(gridVoltage);
         }
 
         wdflib::ResistiveVoltageSourceT<T> source{PowerCouplingCircuit::sourceResistance};
@@ -72,6 +86,21 @@ public:
         wdflib::DiodePairT<T, decltype(gridNode), wdflib::DiodeQuality::best> clipDiodes{
             gridNode, PowerCouplingCircuit::clipSaturationCurrent, PowerCouplingCircuit::clipThermalVoltage,
             PowerCouplingCircuit::clipDiodesPerString};
+
+        T couplingState = T(0.0);     // s1
+        T diodeIncidentWave = T(0.0); // a of the last step
+        T gridVoltage = T(0.0);       // vg of the last step
+
+    private:
+        struct Coefficients
+        {
+            T branchToWave = T(0.0);     // -gN
+            T branchToArgument = T(0.0); // gN / Vt, on |q|
+            T logRIsOverVt = T(0.0);     // L
+            T vt = T(0.0);
+            T twoSourceShare = T(0.0); // 2 gR
+        };
+        Coefficients k;
     };
 
     // The hf drive law for a control position in [0, 1] and a feedback amount.
@@ -164,6 +193,8 @@ public:
     {
         HfDriveMapping mapping;
         T sag = T(1.0);
+        T swing = T(1.0);         // the output stage's swing for this sag
+        T inverseSwing = T(1.0);  // 1 / max(swing, the least swing)
         T couplingInput = T(0.0); // the bent feedback sum that drives the coupling network
         T gridVoltage = T(0.0);
     };
@@ -177,17 +208,14 @@ public:
     {
         sample.gridVoltage = network.process(sample.couplingInput);
     }
-    T completeSample(const PendingSample& sample) noexcept
-    {
-        return finishSample(outputStage(sample.gridVoltage, sample.mapping, sample.sag));
-    }
+    T completeSample(const PendingSample& sample) noexcept { return finishSample(outputStage(sample)); }
 
 private:
     // The output filtering, the supply envelope and the feedback state for an output-stage level.
     T finishSample(T outputStageLevel) noexcept;
 
-    T feedbackInput(T m, const HfDriveMapping& mapping, T sag) noexcept;
-    T outputStage(T gridVoltage, const HfDriveMapping& mapping, T sag) const noexcept;
+    T feedbackInput(T m, const HfDriveMapping& mapping, T inverseSupply) noexcept;
+    T outputStage(const PendingSample& sample) const noexcept;
     void followSupply(T outputStageLevel) noexcept;
 
     Params params;
@@ -215,10 +243,17 @@ private:
 
 template <typename T> inline T WdfPowerStageT<T>::CouplingNetwork::process(T v) noexcept
 {
-    source.setVoltage(v);
-    clipDiodes.incident(gridNode.reflected());
-    gridNode.incident(clipDiodes.reflected());
-    return wdflib::voltage(gridResistor);
+    const T q = v + couplingState;
+    const T a = k.branchToWave * q;
+    const T offset = k.branchToArgument * wdflib::abs(q); // |a| / Vt
+    const T conduction =
+        wdflib::omega::omega4(k.logRIsOverVt + offset) - wdflib::omega::omega4(k.logRIsOverVt - offset);
+    const T sign = wdflib::select(T(0.0) < a, T(1.0), wdflib::select(a < T(0.0), T(-1.0), T(0.0)));
+    const T vg = a - k.vt * sign * conduction;
+    couplingState = k.twoSourceShare * (vg + q) - (T(2.0) * vg + q + v);
+    diodeIncidentWave = a;
+    gridVoltage = vg;
+    return vg;
 }
 
 template <typename T>
@@ -256,7 +291,13 @@ inline typename WdfPowerStageT<T>::PendingSample WdfPowerStageT<T>::beginSample(
     sample.sag = sagFactor(sagEnvelope, params.sagDepth);
     lastSagFactor = sample.sag;
 
-    const T w = feedbackInput(wdflib::finiteOrZero(m), sample.mapping, sample.sag);
+    // Both divisors come from the sag alone, which is known before the feedback chain needs them,
+    // so the chain multiplies by their reciprocals instead of waiting on two divisions.
+    sample.swing = sample.sag * T(params.headroom);
+    sample.inverseSwing = T(1.0) / wdflib::max(sample.swing, T(powerStage::OutputStage::smallestSwing));
+    const T inverseSupply = T(1.0) / wdflib::max(sample.sag, T(powerStage::Loop::smallestSupplyDivisor));
+
+    const T w = feedbackInput(wdflib::finiteOrZero(m), sample.mapping, inverseSupply);
     const T magnitude = wdflib::abs(w);
     sample.couplingInput =
         w + T(params.asymmetry * powerStage::Loop::asymmetryScale) * w * magnitude / (magnitude + T(1.0));
@@ -276,7 +317,7 @@ template <typename T> inline T WdfPowerStageT<T>::finishSample(T y) noexcept
 }
 
 template <typename T>
-inline T WdfPowerStageT<T>::feedbackInput(T m, const HfDriveMapping& mapping, T sag) noexcept
+inline T WdfPowerStageT<T>::feedbackInput(T m, const HfDriveMapping& mapping, T inverseSupply) noexcept
 {
     // The presence section negates, so subtracting its share here adds the high-passed feedback.
     const T presence = presenceHighPass.process(feedbackState);
@@ -287,18 +328,15 @@ inline T WdfPowerStageT<T>::feedbackInput(T m, const HfDriveMapping& mapping, T 
         T(powerStage::Loop::feedbackGain * mapping.feedbackAmount);
 
     // A sagging supply leaves less headroom, so the same signal drives the grids harder.
-    const T w = (forward - fedBack) / wdflib::max(sag, T(powerStage::Loop::smallestSupplyDivisor));
+    const T w = (forward - fedBack) * inverseSupply;
     return wdflib::clamp(w, T(-powerStage::Loop::couplingInputLimit),
                          T(powerStage::Loop::couplingInputLimit));
 }
 
-template <typename T>
-inline T WdfPowerStageT<T>::outputStage(T gridVoltage, const HfDriveMapping& mapping, T sag) const noexcept
+template <typename T> inline T WdfPowerStageT<T>::outputStage(const PendingSample& sample) const noexcept
 {
-    const T swing = sag * T(params.headroom);
-    const T driven = T(powerStage::OutputStage::gridGain) * gridVoltage /
-                     wdflib::max(swing, T(powerStage::OutputStage::smallestSwing));
-    return wdflib::tanhViaExp(driven) * swing * T(mapping.levelBoost);
+    const T driven = T(powerStage::OutputStage::gridGain) * sample.gridVoltage * sample.inverseSwing;
+    return wdflib::tanhViaExp(driven) * sample.swing * T(sample.mapping.levelBoost);
 }
 
 template <typename T> inline void WdfPowerStageT<T>::followSupply(T outputStageLevel) noexcept

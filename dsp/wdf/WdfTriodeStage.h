@@ -187,11 +187,6 @@ public:
     {
         // Grid voltage of the last processed sample.
         static T gridVoltage(const WdfTriodeStageT& stage) noexcept { return stage.grid.gridVoltage; }
-        // The grid diode's incident wave of the last processed sample.
-        static T diodeIncidentWave(const WdfTriodeStageT& stage) noexcept
-        {
-            return stage.grid.diodeIncidentWave;
-        }
         static const GridNetwork& gridNetwork(const WdfTriodeStageT& stage) noexcept { return stage.grid; }
         static const WdfRcHighPassT<T>& shelfHighPass(const WdfTriodeStageT& stage) noexcept
         {

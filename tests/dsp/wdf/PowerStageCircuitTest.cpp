@@ -41,7 +41,7 @@ TEST(PowerStageCouplingTest, PortResistancesAndPairConstantsAt192k)
 TEST(PowerStageCouplingTest, GridResistorChangeReachesThePair)
 {
     WdfPowerStage::CouplingNetwork network;
-    network.couplingCap.prepare(rate);
+    network.prepare(rate);
     network.gridResistor.setResistanceValue(50.0e3);
 
     expectClose(network.gridNode.getPortResistance(), 9713.4224);
@@ -51,7 +51,7 @@ TEST(PowerStageCouplingTest, GridResistorChangeReachesThePair)
 TEST(PowerStageCouplingTest, PassBandInvertsAndDividesAndThePairLimits)
 {
     WdfPowerStage::CouplingNetwork network;
-    network.couplingCap.prepare(rate);
+    network.prepare(rate);
 
     // A fast alternating signal passes the 47 nF coupling; the grid sees the 12k / 100k divider,
     // inverted. The step's first sample already does: the uncharged capacitor is its port resistance.
@@ -61,7 +61,7 @@ TEST(PowerStageCouplingTest, PassBandInvertsAndDividesAndThePairLimits)
     EXPECT_NEAR(small, divided, std::abs(divided) * 0.01); // the pair's leakage costs well under 1 %
 
     // Driven hard, the pair holds the grid near its conduction voltage, with the sense kept.
-    network.couplingCap.reset();
+    network.reset();
     double largest = 0.0;
     for (int n = 0; n < 64; ++n)
         largest = std::max(largest, std::abs(network.process(n % 2 == 0 ? 16.0 : -16.0)));
