@@ -200,9 +200,9 @@ void triodeTranscendentalFloor(benchmark::State& state)
             sum += wdflib::omega::omega4(omegaArguments[n]);
             const double u = curveInputs[n];
             if (u >= 0.0)
-                sum += wdflib::tanhViaExp(curve.drive * u / curve.positiveSwing);
+                sum += wdflib::tanhViaExp(curve.conductingGain * u);
             else
-                sum += wdflib::kneeNorm(curve.cutoffDrive * -u / curve.negativeSwing);
+                sum += wdflib::kneeNorm(curve.cutoffGain * -u);
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -19,7 +19,6 @@ constexpr double headroomScale = 1.0;
 using monolith::MasterLaw;
 using monolith::PreampGainLaw;
 using monolith::Voicing;
-using wdflib::finiteOrZero;
 
 template <typename Circuits> void prepareCircuits(Circuits& circuits, double rate)
 {
@@ -122,7 +121,8 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
     stage3.processBlock(samples, count, headroomScale);
 
     // The tone stacks take their knobs sample by sample, before the sample enters: a knob that moved
-    // beyond the stack's tolerance re-solves it.
+    // beyond the stack's tolerance re-solves it. The stack and the power stage take any input and
+    // give finite output, so nothing is checked between them.
     if (sharedToneStack)
     {
         for (size_t n = 0; n < count; ++n)
@@ -130,7 +130,7 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
             const auto& c = controls[n];
             if (!c.repeatsPrevious)
                 toneStack.setTone(c.bass, c.middle, c.treble);
-            samples[n] = finiteOrZero(toneStack.process(finiteOrZero(samples[n])));
+            samples[n] = toneStack.process(samples[n]);
         }
     }
     else
@@ -143,8 +143,8 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
                 first.toneStack.setTone(c.bass, c.middle, c.treble);
                 second.toneStack.setTone(c.bass, c.middle, c.treble);
             }
-            samples[n] = Double2(finiteOrZero(first.toneStack.process(finiteOrZero(samples[n].lane0()))),
-                                 finiteOrZero(second.toneStack.process(finiteOrZero(samples[n].lane1()))));
+            samples[n] = Double2(first.toneStack.process(samples[n].lane0()),
+                                 second.toneStack.process(samples[n].lane1()));
         }
     }
 
@@ -156,14 +156,14 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
     {
         if (!controls[n].repeatsPrevious)
             power.setHfDrive(controls[n].hfDrive);
-        auto pending = power.beginSample(finiteOrZero(samples[n] * Double2(controls[n].masterFactor)));
+        auto pending = power.beginSample(samples[n] * Double2(controls[n].masterFactor));
         if (n < nextCount)
             next[n] = stage1.gridPass(next[n]);
         power.driveGrid(pending);
         if (n > 0 && n <= nextCount)
             next[n - 1] = stage1.completeSample(next[n - 1], curve);
         const Double2 powered = power.completeSample(pending);
-        samples[n] = outputHighPass.process(finiteOrZero(powered));
+        samples[n] = outputHighPass.process(powered);
     }
 
     // The next chunk is never longer than this one, so at most its last curve is left.

@@ -86,8 +86,8 @@ WdfTriodeStageT<T>::TransferCurve::make(const Params& p, double headroomScale) n
                               : 1.0;
     curve.positiveSwing = curve.headroomScale * p.positiveHeadroom;
     curve.negativeSwing = curve.headroomScale * p.negativeHeadroom;
-    curve.drive = p.drive;
-    curve.cutoffDrive = TriodeCurveConstants::cutoffSlope * p.drive;
+    curve.conductingGain = p.drive / curve.positiveSwing;
+    curve.cutoffGain = TriodeCurveConstants::cutoffSlope * p.drive / curve.negativeSwing;
     curve.restOffset = curve.positiveSwing * std::tanh(p.drive * p.bias / curve.positiveSwing);
     return curve;
 }

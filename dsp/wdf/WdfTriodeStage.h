@@ -132,12 +132,12 @@ public:
         template <typename S> S conductingSide(S u) const noexcept;
         template <typename S> S cutoffSide(S u) const noexcept;
 
-        double headroomScale = 1.0; // h in use
-        double positiveSwing = 0.0; // h positiveHeadroom
-        double negativeSwing = 0.0; // h negativeHeadroom
-        double drive = 0.0;
-        double cutoffDrive = 0.0; // 0.85 drive
-        double restOffset = 0.0;  // minus the tanh side's value at the bias
+        double headroomScale = 1.0;  // h in use
+        double positiveSwing = 0.0;  // h positiveHeadroom
+        double negativeSwing = 0.0;  // h negativeHeadroom
+        double conductingGain = 0.0; // drive / (h positiveHeadroom)
+        double cutoffGain = 0.0;     // 0.85 drive / (h negativeHeadroom)
+        double restOffset = 0.0;     // minus the tanh side's value at the bias
     };
 
     WdfTriodeStageT();
@@ -236,7 +236,7 @@ template <typename S>
 inline S WdfTriodeStageT<T>::TransferCurve::conductingSide(S u) const noexcept
 {
     // A tanh that saturates at the positive swing.
-    return S(-positiveSwing) * wdflib::tanhViaExp(S(drive) * u / S(positiveSwing));
+    return S(-positiveSwing) * wdflib::tanhViaExp(S(conductingGain) * u);
 }
 
 template <typename T>
@@ -244,7 +244,7 @@ template <typename S>
 inline S WdfTriodeStageT<T>::TransferCurve::cutoffSide(S u) const noexcept
 {
     // z / (1 + z^2.2)^(1 / 2.2), linear near 0 and approaching the negative swing.
-    const S z = S(cutoffDrive) * -u / S(negativeSwing);
+    const S z = S(cutoffGain) * -u;
     return S(negativeSwing) * z / wdflib::kneeNorm(z);
 }
 
