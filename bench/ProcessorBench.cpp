@@ -6,15 +6,14 @@
 
 namespace
 {
-// The whole processBlock as a host runs it: 48 kHz, 512-sample blocks, both stock cabinets
-// loaded, the given oversampling variant (factor index, filter mode) and channels in and out (stereo
-// for processBlockWithVariant: range 0 the factor index, range 1 the mode). Items are host
-// samples, so items_per_second / 48000 is the real-time factor.
-void runProcessBlock(benchmark::State& state, int factor, int mode, int channels)
+// The whole processBlock as a host runs it: 48 kHz, blocks of blockSize samples (512 unless
+// named), both stock cabinets loaded, the given oversampling variant (factor index, filter mode) and
+// channels in and out (stereo for processBlockWithVariant: range 0 the factor index, range 1 the
+// mode). Items are host samples, so items_per_second / 48000 is the real-time factor.
+void runProcessBlock(benchmark::State& state, int factor, int mode, int channels, int blockSize = 512)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
 
     MonolithAmpProcessor processor;
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -54,6 +53,13 @@ void processBlockChannels(benchmark::State& state)
 {
     runProcessBlock(state, 1, 0, (int)state.range(0));
 }
+
+// The same at the default variant in stereo with blocks of range 0 samples: a host at a small
+// buffer size pays the per-block work more often; time per item is the cost per host sample.
+void processBlockSizes(benchmark::State& state)
+{
+    runProcessBlock(state, 1, 0, 2, (int)state.range(0));
+}
 } // namespace
 
 BENCHMARK(processBlockWithVariant)
@@ -61,3 +67,4 @@ BENCHMARK(processBlockWithVariant)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(processBlockChannels)->ArgName("channels")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(processBlockSizes)->ArgName("block")->Arg(32)->Arg(512)->Unit(benchmark::kMicrosecond);
