@@ -222,7 +222,10 @@ template <typename T> void WdfPassiveToneStackT<T>::updateScatteringMatrix() noe
     root.setSMatrixData(scattering);
 
     for (size_t q = 0; q < (size_t)numPorts; ++q)
+    {
         outputCoefficients[q] = system[output][numNodes + q];
+        outputWeights[q] = T(params.outputGain * outputCoefficients[q]);
+    }
 }
 
 template <typename T> void WdfPassiveToneStackT<T>::solveNodalSystem(NodalSystem& system) noexcept

@@ -161,6 +161,8 @@ private:
     Root root;
 
     std::array<double, numPorts> outputCoefficients{};
+    // The output gain times each coefficient, in the sample type: the output per unit wave.
+    std::array<T, numPorts> outputWeights{};
 };
 
 // The per-sample path is defined here so that the engine's loop inlines it.
@@ -173,14 +175,13 @@ template <typename T> inline T WdfPassiveToneStackT<T>::process(T x) noexcept
     source.setVoltage(wdflib::finiteOrZero(x));
 
     // The output node's voltage comes from the waves of this very sample, before they scatter.
-    T nodeVoltage(0.0);
+    T out(0.0);
     root.computeReflectFirst(
-        [this, &nodeVoltage](const typename Root::Vector& incoming)
+        [this, &out](const typename Root::Vector& incoming)
         {
             for (size_t q = 0; q < (size_t)numPorts; ++q)
-                nodeVoltage += T(outputCoefficients[q]) * incoming[q];
+                out += outputWeights[q] * incoming[q];
         });
-    const T out = T(params.outputGain) * nodeVoltage;
 
     return wdflib::finiteOrZero(out);
 }

@@ -40,7 +40,10 @@ template <typename T> void WdfPowerStageT<T>::CouplingNetwork::updateCoefficient
     k.twoSourceShare = T(2.0) * (source.getPortResistance() / sourceSeries.getPortResistance());
 }
 
-template <typename T> WdfPowerStageT<T>::WdfPowerStageT() = default;
+template <typename T> WdfPowerStageT<T>::WdfPowerStageT()
+{
+    updateLanes();
+}
 
 template <typename T> void WdfPowerStageT<T>::prepare(double newSampleRate)
 {
@@ -90,6 +93,24 @@ template <typename T> void WdfPowerStageT<T>::update()
 
     attackCoefficient = envelopeCoefficient(params.sagAttackMs, sampleRate);
     releaseCoefficient = envelopeCoefficient(params.sagReleaseMs, sampleRate);
+    updateLanes();
+}
+
+template <typename T> void WdfPowerStageT<T>::updateLanes() noexcept
+{
+    const auto& m = hfDriveMapping;
+    lanes.sagDepth = T(params.sagDepth);
+    lanes.headroom = T(params.headroom);
+    lanes.asymmetry = T(params.asymmetry * Loop::asymmetryScale);
+    lanes.outputLevel = T(params.outputLevel);
+    lanes.forwardGain = T(1.0 + Loop::forwardFeedbackGain * params.feedback);
+    lanes.drive = T(params.drive);
+    lanes.driveBoost = T(m.driveBoost);
+    lanes.presenceShare = T(Loop::presenceGain * m.presenceWeight);
+    lanes.loopGain = T(Loop::feedbackGain * m.feedbackAmount);
+    lanes.levelBoost = T(m.levelBoost);
+    lanes.attack = T(attackCoefficient);
+    lanes.release = T(releaseCoefficient);
 }
 
 template <typename T> float WdfPowerStageT<T>::getSagLevelDb() const noexcept

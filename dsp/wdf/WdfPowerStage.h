@@ -107,7 +107,7 @@ public:
     static HfDriveMapping mapHfDrive(double hfDrive, double feedback) noexcept;
 
     // Supply factor in [0.55, 1] for an envelope and a sag depth.
-    static T sagFactor(T envelope, double sagDepth) noexcept;
+    static T sagFactor(T envelope, T sagDepth) noexcept;
 
     // One-pole smoothing coefficient for a time constant in ms at a rate (at least one sample).
     static double envelopeCoefficient(double milliseconds, double sampleRate) noexcept;
@@ -134,6 +134,7 @@ public:
         {
             hfDrive = position;
             hfDriveMapping = mapHfDrive(hfDrive, params.feedback);
+            updateLanes();
         }
     }
 
@@ -191,7 +192,6 @@ public:
     // One sample on its way through the section.
     struct PendingSample
     {
-        HfDriveMapping mapping;
         T sag = T(1.0);
         T swing = T(1.0);         // the output stage's swing for this sag
         T inverseSwing = T(1.0);  // 1 / max(swing, the least swing)
@@ -214,7 +214,9 @@ private:
     // The output filtering, the supply envelope and the feedback state for an output-stage level.
     T finishSample(T outputStageLevel) noexcept;
 
-    T feedbackInput(T m, const HfDriveMapping& mapping, T inverseSupply) noexcept;
+    T feedbackInput(T m, T inverseSupply) noexcept;
+    // Takes the sample loop's values from the record, the rate and the hf drive mapping.
+    void updateLanes() noexcept;
     T outputStage(const PendingSample& sample) const noexcept;
     void followSupply(T outputStageLevel) noexcept;
 
@@ -223,6 +225,25 @@ private:
     double hfDrive = 0.0;
     // The mapping of hfDrive and the record's feedback, which every sample reads.
     HfDriveMapping hfDriveMapping = mapHfDrive(0.0, Params{}.feedback);
+
+    // What the sample loop multiplies by, from the record, the rate and the mapping, in the sample
+    // type.
+    struct Lanes
+    {
+        T sagDepth = T(0.0);
+        T headroom = T(1.0);
+        T asymmetry = T(0.0); // the record's times the loop's scale
+        T outputLevel = T(1.0);
+        T forwardGain = T(1.0); // 1 + forwardFeedbackGain feedback
+        T drive = T(1.0);
+        T driveBoost = T(1.0);
+        T presenceShare = T(0.0); // presenceGain times the mapping's presence weight
+        T loopGain = T(0.0);      // feedbackGain times the mapping's feedback amount
+        T levelBoost = T(1.0);
+        T attack = T(0.99);
+        T release = T(0.999);
+    };
+    Lanes lanes;
 
     CouplingNetwork network;
     WdfRcLowPassT<T> lowPass;
@@ -271,9 +292,9 @@ inline typename WdfPowerStageT<T>::HfDriveMapping WdfPowerStageT<T>::mapHfDrive(
             1.0 + powerStage::HfDriveLaw::levelRise * r};
 }
 
-template <typename T> inline T WdfPowerStageT<T>::sagFactor(T envelope, double sagDepth) noexcept
+template <typename T> inline T WdfPowerStageT<T>::sagFactor(T envelope, T sagDepth) noexcept
 {
-    return wdflib::clamp(T(1.0) - envelope * T(sagDepth), T(powerStage::Supply::lowestFactor), T(1.0));
+    return wdflib::clamp(T(1.0) - envelope * sagDepth, T(powerStage::Supply::lowestFactor), T(1.0));
 }
 
 template <typename T> inline T WdfPowerStageT<T>::process(T m) noexcept
@@ -287,20 +308,18 @@ template <typename T>
 inline typename WdfPowerStageT<T>::PendingSample WdfPowerStageT<T>::beginSample(T m) noexcept
 {
     PendingSample sample;
-    sample.mapping = hfDriveMapping;
-    sample.sag = sagFactor(sagEnvelope, params.sagDepth);
+    sample.sag = sagFactor(sagEnvelope, lanes.sagDepth);
     lastSagFactor = sample.sag;
 
     // Both divisors come from the sag alone, which is known before the feedback chain needs them,
     // so the chain multiplies by their reciprocals instead of waiting on two divisions.
-    sample.swing = sample.sag * T(params.headroom);
+    sample.swing = sample.sag * lanes.headroom;
     sample.inverseSwing = T(1.0) / wdflib::max(sample.swing, T(powerStage::OutputStage::smallestSwing));
     const T inverseSupply = T(1.0) / wdflib::max(sample.sag, T(powerStage::Loop::smallestSupplyDivisor));
 
-    const T w = feedbackInput(wdflib::finiteOrZero(m), sample.mapping, inverseSupply);
+    const T w = feedbackInput(wdflib::finiteOrZero(m), inverseSupply);
     const T magnitude = wdflib::abs(w);
-    sample.couplingInput =
-        w + T(params.asymmetry * powerStage::Loop::asymmetryScale) * w * magnitude / (magnitude + T(1.0));
+    sample.couplingInput = w + lanes.asymmetry * w * magnitude / (magnitude + T(1.0));
     return sample;
 }
 
@@ -313,19 +332,15 @@ template <typename T> inline T WdfPowerStageT<T>::finishSample(T y) noexcept
     feedbackState =
         wdflib::clamp(filtered, T(-powerStage::Loop::feedbackLimit), T(powerStage::Loop::feedbackLimit));
 
-    return wdflib::finiteOrZero(dcHighPass.process(filtered) * T(params.outputLevel));
+    return wdflib::finiteOrZero(dcHighPass.process(filtered) * lanes.outputLevel);
 }
 
-template <typename T>
-inline T WdfPowerStageT<T>::feedbackInput(T m, const HfDriveMapping& mapping, T inverseSupply) noexcept
+template <typename T> inline T WdfPowerStageT<T>::feedbackInput(T m, T inverseSupply) noexcept
 {
     // The presence section negates, so subtracting its share here adds the high-passed feedback.
     const T presence = presenceHighPass.process(feedbackState);
-    const T forward = T(1.0 + powerStage::Loop::forwardFeedbackGain * params.feedback) *
-                      (m * T(params.drive) * T(mapping.driveBoost));
-    const T fedBack =
-        (feedbackState - T(powerStage::Loop::presenceGain * mapping.presenceWeight) * presence) *
-        T(powerStage::Loop::feedbackGain * mapping.feedbackAmount);
+    const T forward = lanes.forwardGain * (m * lanes.drive * lanes.driveBoost);
+    const T fedBack = (feedbackState - lanes.presenceShare * presence) * lanes.loopGain;
 
     // A sagging supply leaves less headroom, so the same signal drives the grids harder.
     const T w = (forward - fedBack) * inverseSupply;
@@ -336,14 +351,14 @@ inline T WdfPowerStageT<T>::feedbackInput(T m, const HfDriveMapping& mapping, T 
 template <typename T> inline T WdfPowerStageT<T>::outputStage(const PendingSample& sample) const noexcept
 {
     const T driven = T(powerStage::OutputStage::gridGain) * sample.gridVoltage * sample.inverseSwing;
-    return wdflib::tanhViaExp(driven) * sample.swing * T(sample.mapping.levelBoost);
+    return wdflib::tanhViaExp(driven) * sample.swing * lanes.levelBoost;
 }
 
 template <typename T> inline void WdfPowerStageT<T>::followSupply(T outputStageLevel) noexcept
 {
     const T d = wdflib::min(T(powerStage::Supply::envelopeGain) * wdflib::abs(outputStageLevel),
                             T(powerStage::Supply::largestEnvelopeInput));
-    const T c = wdflib::select(d > sagEnvelope, T(attackCoefficient), T(releaseCoefficient));
+    const T c = wdflib::select(d > sagEnvelope, lanes.attack, lanes.release);
     sagEnvelope = (T(1.0) - c) * d + c * sagEnvelope;
 }
 

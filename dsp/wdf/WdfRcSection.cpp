@@ -32,8 +32,8 @@ template <typename T, RcResponse Response> void WdfRcSectionT<T, Response>::upda
     capacitorPortResistance = 1.0 / (2.0 * capacitance * sampleRate);
     const double seriesResistance = capacitorPortResistance + resistance;
     const double across = highPass ? resistance : capacitorPortResistance;
-    outputGain = -across / seriesResistance;
-    stateGain = 2.0 * capacitorPortResistance / seriesResistance;
+    outputGain = T(-across / seriesResistance);
+    stateGain = T(2.0 * capacitorPortResistance / seriesResistance);
 }
 
 template class WdfRcSectionT<double, RcResponse::highPass>;

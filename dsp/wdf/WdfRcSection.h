@@ -45,9 +45,9 @@ public:
     T process(T x) noexcept
     {
         const T sum = x + state;
-        const T out = T(outputGain) * sum;
+        const T out = outputGain * sum;
         const T previous = state;
-        state -= T(stateGain) * sum;
+        state -= stateGain * sum;
         if constexpr (highPass)
             return out;
         else
@@ -84,8 +84,9 @@ private:
     double capacitance;
     double resistance;
     double capacitorPortResistance = 0.0;
-    double outputGain = 0.0; // -R / (R + Rc) for the high-pass, -Rc / (R + Rc) for the low-pass
-    double stateGain = 0.0;  // 2 Rc / (R + Rc)
+    // The gains are held in the sample type, as the sample loop multiplies by them.
+    T outputGain = T(0.0); // -R / (R + Rc) for the high-pass, -Rc / (R + Rc) for the low-pass
+    T stateGain = T(0.0);  // 2 Rc / (R + Rc)
     T state = T(0.0);
 };
 

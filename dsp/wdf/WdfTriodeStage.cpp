@@ -60,6 +60,7 @@ template <typename T> void WdfTriodeStageT<T>::setParameters(const Params& newPa
     using Circuit = TriodeGridCircuit;
 
     params = newParams;
+    lanes = {T(params.inputScale), T(params.bias), T(params.shelfAmount)};
 
     // Each setter skips an unchanged value; every real change reaches the diode, which recomputes its
     // constants from the new port resistance.
@@ -89,6 +90,8 @@ WdfTriodeStageT<T>::TransferCurve::make(const Params& p, double headroomScale) n
     curve.conductingGain = p.drive / curve.positiveSwing;
     curve.cutoffGain = TriodeCurveConstants::cutoffSlope * p.drive / curve.negativeSwing;
     curve.restOffset = curve.positiveSwing * std::tanh(p.drive * p.bias / curve.positiveSwing);
+    curve.lanes = {T(-curve.positiveSwing), T(curve.negativeSwing), T(curve.conductingGain),
+                   T(curve.cutoffGain), T(curve.restOffset)};
     return curve;
 }
 

@@ -138,6 +138,28 @@ public:
         double conductingGain = 0.0; // drive / (h positiveHeadroom)
         double cutoffGain = 0.0;     // 0.85 drive / (h negativeHeadroom)
         double restOffset = 0.0;     // minus the tanh side's value at the bias
+
+        // The same values in the sample type, for the sides on all lanes at once: the sample loop
+        // multiplies by them without widening a double first.
+        struct Lanes
+        {
+            T minusPositiveSwing = T(0.0);
+            T negativeSwing = T(0.0);
+            T conductingGain = T(0.0);
+            T cutoffGain = T(0.0);
+            T restOffset = T(0.0);
+        };
+        Lanes lanes;
+
+    private:
+        // value as an S: the lane copy for the sample type itself, else the double widened.
+        template <typename S> static S inForm(double value, const T& laneValue) noexcept
+        {
+            if constexpr (std::is_same_v<S, T>)
+                return laneValue;
+            else
+                return S(value);
+        }
     };
 
     WdfTriodeStageT();
@@ -206,6 +228,14 @@ private:
 
     Params params;
     double sampleRate = 48000.0;
+    // The record's values the sample loop reads, in the sample type.
+    struct Lanes
+    {
+        T inputScale = T(1.0);
+        T bias = T(0.0);
+        T shelfAmount = T(0.0);
+    };
+    Lanes lanes;
 
     GridNetwork grid;
     WdfRcHighPassT<T> shelfHighPass{22.0e-9, 1.0e6};
@@ -236,7 +266,8 @@ template <typename S>
 inline S WdfTriodeStageT<T>::TransferCurve::conductingSide(S u) const noexcept
 {
     // A tanh that saturates at the positive swing.
-    return S(-positiveSwing) * wdflib::tanhViaExp(S(conductingGain) * u);
+    return inForm<S>(-positiveSwing, lanes.minusPositiveSwing) *
+           wdflib::tanhViaExp(inForm<S>(conductingGain, lanes.conductingGain) * u);
 }
 
 template <typename T>
@@ -244,8 +275,8 @@ template <typename S>
 inline S WdfTriodeStageT<T>::TransferCurve::cutoffSide(S u) const noexcept
 {
     // z / (1 + z^2.2)^(1 / 2.2), linear near 0 and approaching the negative swing.
-    const S z = S(cutoffGain) * -u;
-    return S(negativeSwing) * z / wdflib::kneeNorm(z);
+    const S z = inForm<S>(cutoffGain, lanes.cutoffGain) * -u;
+    return inForm<S>(negativeSwing, lanes.negativeSwing) * z / wdflib::kneeNorm(z);
 }
 
 template <typename T> inline T WdfTriodeStageT<T>::TransferCurve::applyTo(T u) const noexcept
@@ -259,9 +290,9 @@ template <typename T> inline T WdfTriodeStageT<T>::TransferCurve::applyTo(T u) c
         // A NaN lane counts as cut-off, as in shape().
         const auto conducting = u >= T(0.0);
         if (allLanes(conducting))
-            return conductingSide(u) + T(restOffset);
+            return conductingSide(u) + lanes.restOffset;
         if (!anyLane(conducting))
-            return cutoffSide(u) + T(restOffset);
+            return cutoffSide(u) + lanes.restOffset;
         return wdflib::mapLanes(u, [this](double lane) { return (*this)(lane); });
     }
 }
@@ -285,12 +316,12 @@ template <typename T> inline T WdfTriodeStageT<T>::operatingSignal(T x) noexcept
 {
     const T limit(TriodeGridCircuit::sourceVoltageLimit);
     const T input = wdflib::finiteOrZero(x);
-    const T gridVoltage = grid.process(wdflib::clamp(T(params.inputScale) * input, -limit, limit));
+    const T gridVoltage = grid.process(wdflib::clamp(lanes.inputScale * input, -limit, limit));
 
     // The shelf path returns the negated high-passed grid voltage, so adding it lowers the grid
     // signal above the shelf corner to (1 - shelfAmount) of its level.
     const T shelf = shelfHighPass.process(gridVoltage);
-    return T(params.bias) + gridVoltage + T(params.shelfAmount) * shelf;
+    return lanes.bias + gridVoltage + lanes.shelfAmount * shelf;
 }
 
 template <typename T> inline T WdfTriodeStageT<T>::coupledOutput(T curveValue) noexcept
