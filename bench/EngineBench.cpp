@@ -200,7 +200,11 @@ struct EngineCallArguments
 // loop, in the forms the engine uses: a stereo block evaluates each omega for both channels at once
 // on the lanes of a wdflib::Double2, and the curve's tanh or knee and the output stage's tanh lane
 // by lane. Items are samples per channel, as in engineBlock, so the two read side by side.
-void engineTranscendentalFloor(benchmark::State& state)
+//
+// With twoLaneCurves (engineTranscendentalFloorAsRun), the curves go as the engine's stages now
+// run them: both lanes at once while they lie on the same side, and the output stage's tanh on both
+// lanes, as the two-lane power stage evaluates it.
+template <bool twoLaneCurves> void runTranscendentalFloor(benchmark::State& state)
 {
     using wdflib::Double2;
     static const EngineCallArguments arguments;
@@ -219,17 +223,36 @@ void engineTranscendentalFloor(benchmark::State& state)
             const auto& right = arguments.calls[2 * n + 1];
             for (size_t s = 0; s < left.stages.size(); ++s)
             {
-                sum += wdflib::omega::omega4(Double2(left.stages[s].omega, right.stages[s].omega));
-                laneSum += curve(left.stages[s]) + curve(right.stages[s]);
+                const auto& l = left.stages[s];
+                const auto& r = right.stages[s];
+                sum += wdflib::omega::omega4(Double2(l.omega, r.omega));
+                if (twoLaneCurves && l.conducting == r.conducting)
+                    sum += l.conducting ? wdflib::tanhViaExp(Double2(l.curve, r.curve))
+                                        : wdflib::kneeNorm(Double2(l.curve, r.curve));
+                else
+                    laneSum += curve(l) + curve(r);
             }
             sum += wdflib::omega::omega4(Double2(left.pairForward, right.pairForward)) -
                    wdflib::omega::omega4(Double2(left.pairReverse, right.pairReverse));
-            laneSum += wdflib::tanhViaExp(left.outputTanh) + wdflib::tanhViaExp(right.outputTanh);
+            if (twoLaneCurves)
+                sum += wdflib::tanhViaExp(Double2(left.outputTanh, right.outputTanh));
+            else
+                laneSum += wdflib::tanhViaExp(left.outputTanh) + wdflib::tanhViaExp(right.outputTanh);
         }
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(laneSum);
     }
     state.SetItemsProcessed(state.iterations() * (int64_t)pairs);
+}
+
+void engineTranscendentalFloor(benchmark::State& state)
+{
+    runTranscendentalFloor<false>(state);
+}
+
+void engineTranscendentalFloorAsRun(benchmark::State& state)
+{
+    runTranscendentalFloor<true>(state);
 }
 } // namespace
 
@@ -237,3 +260,4 @@ BENCHMARK(engineBlock)->Args({192000, 2048})->Args({384000, 4096});
 BENCHMARK(engineBlockTwoNotes)->Args({192000, 2048});
 BENCHMARK(engineBlockChannels)->ArgName("channels")->Arg(1)->Arg(2);
 BENCHMARK(engineTranscendentalFloor);
+BENCHMARK(engineTranscendentalFloorAsRun);
