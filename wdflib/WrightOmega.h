@@ -154,8 +154,11 @@ template <typename T> inline T omega4(T x) noexcept
     if (x < detail::omega3LowerKnee<T>)
         return exp_approx(x);
 
+    // The step's divisor depends on y alone, so its reciprocal is ready when the exponential is: a
+    // diode's chain from one sample to the next waits on a multiplication here, not a division.
     const T y = omega3(x);
-    return y - (y - exp_approx(x - y)) / (y + T(1));
+    const T inverseSlope = T(1) / (y + T(1));
+    return y - (y - exp_approx(x - y)) * inverseSlope;
 }
 
 // Two-lane forms. Each computes, lane by lane, exactly the operations of the scalar form above; the
@@ -234,7 +237,7 @@ inline Double2 omega3(Double2 x) noexcept
 
 inline Double2 omega4(Double2 x) noexcept
 {
-    // Below the knee omega3 is 0 and the step reduces exactly to exp_approx(x): 0 - (0 - e) / 1 = e
+    // Below the knee omega3 is 0 and the step reduces exactly to exp_approx(x): 0 - (0 - e) 1 = e
     // bit for bit, so one path serves both lanes whichever side of the knee each is on. A resting grid
     // and the reverse-biased string of a diode pair keep both lanes below the knee, where the step is
     // left out as in the scalar form.
@@ -242,7 +245,8 @@ inline Double2 omega4(Double2 x) noexcept
         return exp_approx(x);
 
     const Double2 y = omega3(x);
-    return y - (y - exp_approx(x - y)) / (y + Double2(1.0));
+    const Double2 inverseSlope = Double2(1.0) / (y + Double2(1.0));
+    return y - (y - exp_approx(x - y)) * inverseSlope;
 }
 
 // The omega a diode root uses unless it is given another provider.

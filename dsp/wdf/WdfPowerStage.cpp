@@ -37,7 +37,7 @@ template <typename T> void WdfPowerStageT<T>::CouplingNetwork::updateCoefficient
     k.branchToArgument = branchShare * pair.oneOverVt;
     k.logRIsOverVt = pair.logRIsOverVt;
     k.vt = pair.Vt;
-    k.twoSourceShare = T(2.0) * (source.getPortResistance() / sourceSeries.getPortResistance());
+    k.twoCapacitorShare = T(2.0) * (couplingCap.getPortResistance() / sourceSeries.getPortResistance());
 }
 
 template <typename T> WdfPowerStageT<T>::WdfPowerStageT()

@@ -48,7 +48,7 @@ public:
     // closed form on the coupling capacitor's state s1. With q = v + s1, the pair's incident wave is
     // a = -gN q (gN: the node adaptor's share of the series branch), the pair answers with the grid
     // voltage vg = a - sign(a) Vt (omega4(L + |a| / Vt) - omega4(L - |a| / Vt)), L = ln(R Is / Vt),
-    // and s1' = 2 gR (vg + q) - (2 vg + q + v), gR being the series adaptor's share of the driver.
+    // and s1' = s1 - 2 gC (vg + q), gC being the series adaptor's share of the capacitor.
     struct CouplingNetwork
     {
         CouplingNetwork() { updateCoefficients(); }
@@ -98,7 +98,7 @@ public:
             T branchToArgument = T(0.0); // gN / Vt, on |q|
             T logRIsOverVt = T(0.0);     // L
             T vt = T(0.0);
-            T twoSourceShare = T(0.0); // 2 gR
+            T twoCapacitorShare = T(0.0); // 2 gC
         };
         Coefficients k;
     };
@@ -270,8 +270,10 @@ template <typename T> inline T WdfPowerStageT<T>::CouplingNetwork::process(T v) 
     const T conduction =
         wdflib::omega::omega4(k.logRIsOverVt + offset) - wdflib::omega::omega4(k.logRIsOverVt - offset);
     const T sign = wdflib::select(T(0.0) < a, T(1.0), wdflib::select(a < T(0.0), T(-1.0), T(0.0)));
-    const T vg = a - k.vt * sign * conduction;
-    couplingState = k.twoSourceShare * (vg + q) - (T(2.0) * vg + q + v);
+    const T pairShare = k.vt * sign; // ready before the omegas are
+    const T vg = a - pairShare * conduction;
+    couplingState =
+        (couplingState - k.twoCapacitorShare * (a + q)) + (k.twoCapacitorShare * pairShare) * conduction;
     diodeIncidentWave = a;
     gridVoltage = vg;
     return vg;

@@ -35,7 +35,9 @@ template <typename T> void WdfTriodeStageT<T>::GridNetwork::updateCoefficients()
     k.argumentOffset = diode.logRIsOverVt + diode.rIsOverVt;
     k.rIs = diode.rIs;
     k.vt = diode.Vt;
-    k.twoSourceShare = T(2.0) * (source.getPortResistance() / sourceSeries.getPortResistance());
+    k.twoVt = diode.twoVt;
+    k.twoCapacitorShare = T(2.0) * (couplingCap.getPortResistance() / sourceSeries.getPortResistance());
+    k.capacitorShareOfOmega = k.twoCapacitorShare * diode.Vt;
 }
 
 template <typename T> void WdfTriodeStageT<T>::GridNetwork::reset() noexcept

@@ -49,9 +49,10 @@ public:
     // diode's incident wave is a = (1 - gN)(1 - gS) s2 - gN q, where gN is the node adaptor's share
     // of the series branch and gS the shunt's share of the grid leak. The diode answers with the
     // grid voltage vg = a + R Is - Vt omega(a / Vt + ln(R Is / Vt) + R Is / Vt), and scattering
-    // back gives s2' = 2 vg - s2 and s1' = 2 gR (vg + q) - (2 vg + q + v), where gR is the series
-    // adaptor's share of the source. That is the reflection and scattering passes of the tree with
-    // the sums regrouped, in a third of the operations.
+    // back gives s2' = 2 vg - s2 and s1' = s1 - 2 gC (vg + q), where gC is the series adaptor's
+    // share of the coupling capacitor. That is the reflection and scattering passes of the tree with
+    // the sums regrouped, in a third of the operations. The sums are grouped so that the path from
+    // one sample's states to the next runs through the omega and two operations on each side of it.
     struct GridNetwork
     {
         GridNetwork() { updateCoefficients(); }
@@ -104,7 +105,9 @@ public:
             T argumentOffset = T(0.0);   // ln(R Is / Vt) + R Is / Vt
             T rIs = T(0.0);
             T vt = T(0.0);
-            T twoSourceShare = T(0.0); // 2 gR
+            T twoVt = T(0.0);
+            T twoCapacitorShare = T(0.0);     // 2 gC
+            T capacitorShareOfOmega = T(0.0); // 2 gC Vt
         };
         Coefficients k;
     };
@@ -252,10 +255,13 @@ template <typename T> inline T WdfTriodeStageT<T>::GridNetwork::process(T v) noe
 {
     const T q = v + couplingState;
     const T a = k.gridToWave * gridState + k.branchToWave * q;
-    const T argument = k.gridToArgument * gridState + k.branchToArgument * q + k.argumentOffset;
-    const T vg = (a + k.rIs) - k.vt * wdflib::DefaultOmegaProvider::omega(argument);
-    gridState = T(2.0) * vg - gridState;
-    couplingState = k.twoSourceShare * (vg + q) - (T(2.0) * vg + q + v);
+    const T argument = (k.gridToArgument * gridState + k.branchToArgument * couplingState) +
+                       (k.branchToArgument * v + k.argumentOffset);
+    const T w = wdflib::DefaultOmegaProvider::omega(argument);
+    const T rest = a + k.rIs; // the grid voltage less the diode's share
+    const T vg = rest - k.vt * w;
+    gridState = (T(2.0) * rest - gridState) - k.twoVt * w;
+    couplingState = (couplingState - k.twoCapacitorShare * (rest + q)) + k.capacitorShareOfOmega * w;
     diodeIncidentWave = a;
     gridVoltage = vg;
     return vg;
