@@ -8,8 +8,8 @@ namespace amp_dsp::wdf
 // Which element of a first-order RC section the output is taken across.
 enum class RcResponse
 {
-    highPass, // across the resistor; the capacitor is the series adaptor's first port
-    lowPass   // across the capacitor; the resistor is the series adaptor's first port
+    highPass, // across the resistor
+    lowPass   // across the capacitor
 };
 
 // The body both first-order RC sections share, as a wave digital filter.
