@@ -23,7 +23,6 @@ template <typename T> void WdfPowerStageT<T>::CouplingNetwork::prepare(double ra
 
 template <typename T> void WdfPowerStageT<T>::CouplingNetwork::reset() noexcept
 {
-    couplingCap.reset();
     couplingState = T(0.0);
     diodeIncidentWave = T(0.0);
     gridVoltage = T(0.0);

@@ -192,7 +192,6 @@ public:
     // One sample on its way through the section.
     struct PendingSample
     {
-        T sag = T(1.0);
         T swing = T(1.0);         // the output stage's swing for this sag
         T inverseSwing = T(1.0);  // 1 / max(swing, the least swing)
         T couplingInput = T(0.0); // the bent feedback sum that drives the coupling network
@@ -310,14 +309,14 @@ template <typename T>
 inline typename WdfPowerStageT<T>::PendingSample WdfPowerStageT<T>::beginSample(T m) noexcept
 {
     PendingSample sample;
-    sample.sag = sagFactor(sagEnvelope, lanes.sagDepth);
-    lastSagFactor = sample.sag;
+    const T sag = sagFactor(sagEnvelope, lanes.sagDepth);
+    lastSagFactor = sag;
 
     // Both divisors come from the sag alone, which is known before the feedback chain needs them,
     // so the chain multiplies by their reciprocals instead of waiting on two divisions.
-    sample.swing = sample.sag * lanes.headroom;
+    sample.swing = sag * lanes.headroom;
     sample.inverseSwing = T(1.0) / wdflib::max(sample.swing, T(powerStage::OutputStage::smallestSwing));
-    const T inverseSupply = T(1.0) / wdflib::max(sample.sag, T(powerStage::Loop::smallestSupplyDivisor));
+    const T inverseSupply = T(1.0) / wdflib::max(sag, T(powerStage::Loop::smallestSupplyDivisor));
 
     const T w = feedbackInput(wdflib::finiteOrZero(m), inverseSupply);
     const T magnitude = wdflib::abs(w);

@@ -42,8 +42,6 @@ template <typename T> void WdfTriodeStageT<T>::GridNetwork::updateCoefficients()
 
 template <typename T> void WdfTriodeStageT<T>::GridNetwork::reset() noexcept
 {
-    couplingCap.reset();
-    gridCap.reset();
     couplingState = T(0.0);
     gridState = T(0.0);
     diodeIncidentWave = T(0.0);
