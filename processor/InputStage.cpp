@@ -1,6 +1,7 @@
 #include "processor/InputStage.h"
 #include "dsp/SampleRateRule.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace amp_ui
@@ -58,7 +59,7 @@ void InputStage::process(juce::dsp::AudioBlock<float>& block) noexcept
 
     for (size_t n = 0; n < numSamples; ++n)
     {
-        const float peak = largestFiniteMagnitude(block, n, inputGain.getNextValue());
+        const float peak = applyGain(block, n, inputGain.getNextValue());
 
         if (!gateActive)
         {
@@ -78,20 +79,20 @@ float InputStage::onePoleCoefficient(double rate, double seconds) noexcept
     return std::exp(-1.0f / (float)(rate * seconds));
 }
 
-// Scales one sample position of every channel by the input gain and returns the largest magnitude.
-// Non-finite samples are left to the chain's later guards and kept out of the detector, where a
-// single one would otherwise hold the envelope at infinity or NaN for good.
-float InputStage::largestFiniteMagnitude(const juce::dsp::AudioBlock<float>& block, size_t index,
-                                         float gain) noexcept
+// Scales one sample position of every channel by the input gain, limits it to largestOutput and
+// returns the largest magnitude of the finite products. Non-finite products are kept out of the
+// detector, where a single one would otherwise hold the envelope at infinity or NaN for good; an
+// infinite one leaves the stage limited, a NaN as it is, for the chain's later guards.
+float InputStage::applyGain(const juce::dsp::AudioBlock<float>& block, size_t index, float gain) noexcept
 {
     float peak = 0.0f;
     for (size_t c = 0; c < block.getNumChannels(); ++c)
     {
         float& sample = block.getChannelPointer(c)[index];
-        sample *= gain;
-        const float magnitude = std::abs(sample);
-        if (std::isfinite(magnitude) && magnitude > peak)
-            peak = magnitude;
+        const float scaled = sample * gain;
+        sample = juce::jlimit(-largestOutput, largestOutput, scaled);
+        if (std::isfinite(scaled))
+            peak = std::max(peak, std::abs(sample));
     }
     return peak;
 }

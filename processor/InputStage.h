@@ -37,6 +37,11 @@ public:
     static constexpr double holdSeconds = 0.035;
     // A closing gate's gain below this (-140 dB) is taken as fully closed.
     static constexpr float closedGain = 1.0e-7f;
+    // The largest magnitude the stage passes on (+120 dBFS), far beyond anything the amplifier tells
+    // apart from full drive. The oversampling filters after it keep their state in single precision and
+    // clear only NaN and tiny values from it: a run of samples near the largest float overflows a state
+    // to plus or minus infinity, which they would then hold for good, silencing every later block.
+    static constexpr float largestOutput = 1.0e6f;
 
     // Sets up the smoothing ramp and the gate's time constants for the ProcessSpec's rate (1000 Hz or less
     // is taken as 48 kHz), snaps the gain to its target and opens the gate.
@@ -89,8 +94,7 @@ public:
 private:
     bool isGateActive() const noexcept { return thresholdDb > gateOffAtOrBelowDb; }
     static float onePoleCoefficient(double rate, double seconds) noexcept;
-    static float largestFiniteMagnitude(const juce::dsp::AudioBlock<float>& block, size_t index,
-                                        float gain) noexcept;
+    static float applyGain(const juce::dsp::AudioBlock<float>& block, size_t index, float gain) noexcept;
     void advanceGate(float peak) noexcept;
 
     double sampleRate = amp_dsp::fallbackSampleRate;
