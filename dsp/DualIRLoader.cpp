@@ -498,6 +498,7 @@ void DualIRLoader::install(IRSlot& slot, juce::AudioBuffer<float>&& response, De
     engine.reset();
 
     decoded.source.sourceRate = juce::roundToInt(decoded.sourceRate);
+    decoded.source.rateGeneration = target.rateGeneration;
     slot.waiting = std::move(decoded.source);
     publishSourceRate(slot);
     slot.state.store(ready, std::memory_order_release);
@@ -533,10 +534,31 @@ void DualIRLoader::finishLoad(IRSlot& slot)
                 slot.currentStockIndex = heard->stockIndex;
                 slot.currentPath = heard->path;
                 slot.currentFallsBackToStock = false;
+                reloadIfConvertedForAnotherRate(slot, *heard);
             }
         }
     }
     loadFinished.notify_all();
+}
+
+// A prepare at a new rate queues each slot's newest request, or its current source when none is
+// pending. When that request fails (a file that cannot be decoded, asked for just before the change),
+// the slot is left with the response converted for the old rate, which its engine, prepared for the
+// new one, would convert a second time. So the source of what the slot plays is loaded once more,
+// once per change of rate; a file of it that can no longer be read gives way to the slot's stock
+// choice, keeping its path, as a restored project's missing file does.
+void DualIRLoader::reloadIfConvertedForAnotherRate(IRSlot& slot, const InstalledResponse& heard)
+{
+    if (heard.rateGeneration == rateGeneration || slot.reloadedForGeneration == rateGeneration)
+        return;
+
+    slot.reloadedForGeneration = rateGeneration;
+    LoadRequest again;
+    again.isFile = heard.isFile;
+    again.stockIndex = heard.stockIndex;
+    again.path = heard.path;
+    again.fallsBackToStock = heard.isFile;
+    queue(slot, again);
 }
 
 //==============================================================================

@@ -119,6 +119,8 @@ private:
         juce::String path; // as IRLoadRequest::path
         juce::String name;
         int sourceRate = 48000;
+        // The prepare whose rate the response was converted for (see rateGeneration).
+        int rateGeneration = 0;
     };
 
     struct IRSlot
@@ -143,6 +145,9 @@ private:
         bool currentFallsBackToStock = false;
         juce::String displayName{"Loading..."};
         bool loading = false; // the worker holds a request of this slot
+        // The last rate generation for which the slot's heard response was queued again because a
+        // failed request left it playing at the rate it was converted for before.
+        int reloadedForGeneration = 0;
 
         // Counts the slot's requests, so that a load can tell it has been superseded and give up.
         std::atomic<unsigned> requestSerial{0};
@@ -184,6 +189,9 @@ private:
     void install(IRSlot& slot, juce::AudioBuffer<float>&& response, DecodedResponse&& decoded,
                  const LoadTarget& target);
     void finishLoad(IRSlot& slot);
+    // After a failed load, a response converted for an earlier rate is loaded again from its source;
+    // both locks held.
+    void reloadIfConvertedForAnotherRate(IRSlot& slot, const InstalledResponse& heard);
     // The response the slot plays or is about to switch to; installLock held.
     static const InstalledResponse* heardResponse(const IRSlot& slot) noexcept;
     static void publishSourceRate(IRSlot& slot) noexcept;

@@ -266,7 +266,7 @@ TEST_F(LoaderRequestTest, AfterAnySequenceTheNameThePathAndTheRateNameWhatPlays)
     const auto fileA = fixtures.wav("File A", playedA, 44100.0);
     const auto fileB = fixtures.wav("File B", playedB, 48000.0);
     const auto damaged = notAWav();
-    const double rates[] = {44100.0, 48000.0, 96000.0};
+    const double rates[] = {44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
 
     // The response the slot should play for a name and path, prepared for the rate as the loader does.
     const auto expectedResponse = [&](double rate) -> std::vector<float>
@@ -293,7 +293,7 @@ TEST_F(LoaderRequestTest, AfterAnySequenceTheNameThePathAndTheRateNameWhatPlays)
     juce::Random random(20261230);
     double rate = 48000.0;
     prepare(rate);
-    for (int step = 0; step < 60; ++step)
+    for (int step = 0; step < 360; ++step)
     {
         switch (random.nextInt(7))
         {
@@ -310,7 +310,7 @@ TEST_F(LoaderRequestTest, AfterAnySequenceTheNameThePathAndTheRateNameWhatPlays)
             loader.loadStock(Slot::A, random.nextInt(3));
             break;
         case 4:
-            rate = rates[random.nextInt(3)];
+            rate = rates[random.nextInt(5)];
             prepare(rate);
             break;
         case 5:
@@ -333,4 +333,71 @@ TEST_F(LoaderRequestTest, AfterAnySequenceTheNameThePathAndTheRateNameWhatPlays)
         EXPECT_TRUE(matches(run(impulse((int)expected.size())), expected, tolerance))
             << loader.getDisplayName(Slot::A) << " at " << rate;
     }
+}
+
+// A file plays at one rate, the host moves to another and back, and a file that cannot be decoded is
+// asked for in between, still pending or loading when the rate changes back (with no audio or a block
+// between the request and the prepare): the slot must play its file as decoded for the rate it now
+// runs at, not the response it had converted for the other rate.
+TEST_F(LoaderRequestTest, AFailedRequestAcrossRateChangesLeavesTheFileConvertedForTheCurrentRate)
+{
+    const auto response = makeResponse(4, 400);
+    const auto file = fixtures.wav("Cabinet", response, 48000.0);
+    const auto damaged = notAWav();
+
+    for (const double otherRate : {88200.0, 96000.0, 44100.0, 192000.0})
+    {
+        for (const int blocksBeforePrepare : {0, 1})
+        {
+            SCOPED_TRACE(testing::Message() << otherRate << " Hz, " << blocksBeforePrepare << " blocks");
+            prepare();
+            loader.loadFile(Slot::A, file);
+            waitUntilLoadedWhilePlaying();
+            run(std::vector<float>(2048));
+
+            prepare(otherRate);
+            waitUntilLoadedWhilePlaying();
+            run(std::vector<float>(2048));
+
+            loader.loadFile(Slot::A, damaged);
+            run(std::vector<float>(static_cast<size_t>(512 * blocksBeforePrepare)));
+            prepare();
+            waitUntilLoadedWhilePlaying();
+            run(std::vector<float>(8192));
+
+            EXPECT_EQ(loader.getDisplayName(Slot::A), "Cabinet");
+            EXPECT_EQ(loader.getFilePath(Slot::A), file.getFullPathName());
+            EXPECT_TRUE(matches(run(impulse(512)), response, tolerance));
+        }
+    }
+}
+
+// A file that has gone when the host changes its rate cannot be converted for the new rate: the slot's
+// stock choice plays in its place, and the path stays for the next save.
+TEST_F(LoaderRequestTest, AFileGoneByARateChangeGivesWayToTheStockChoiceAndKeepsItsPath)
+{
+    const auto file = fixtures.wav("Gone", makeResponse(5, 300), 48000.0);
+    prepare();
+    loader.loadStock(Slot::A, 1);
+    loader.loadFile(Slot::A, file);
+    waitUntilLoadedWhilePlaying();
+    run(std::vector<float>(2048));
+
+    ASSERT_TRUE(file.deleteFile());
+    prepare(96000.0);
+    waitUntilLoadedWhilePlaying();
+    run(std::vector<float>(8192));
+
+    EXPECT_EQ(loader.getDisplayName(Slot::A), "1x12 Open Alnico");
+    EXPECT_EQ(loader.getFilePath(Slot::A), file.getFullPathName());
+    juce::AudioBuffer<float> stock;
+    double sourceRate = 0.0;
+    juce::String name;
+    amp_dsp::IRLoadRequest request;
+    request.stockIndex = 1;
+    ASSERT_TRUE(amp_dsp::decodeImpulseResponse(request, stock, sourceRate, name));
+    const auto converted = amp_dsp::resampleImpulseResponse(stock, sourceRate, 96000.0);
+    const std::vector<float> expected(converted.getReadPointer(0),
+                                      converted.getReadPointer(0) + converted.getNumSamples());
+    EXPECT_TRUE(matches(run(impulse((int)expected.size())), expected, tolerance));
 }
