@@ -28,7 +28,10 @@ AmpPluginProcessorBase::AmpPluginProcessorBase(const juce::String& name, Layout 
                                                std::unique_ptr<amp_dsp::AmpEngine> engine)
     : juce::AudioProcessor(makeBusesProperties()),
       valueTreeState(*this, nullptr, stateType, std::move(layout)), chain(std::move(engine)),
-      pluginName(name), aliveFlag(std::make_shared<std::atomic<bool>>(true))
+      pluginName(name), aliveFlag(std::make_shared<std::atomic<bool>>(true)),
+      deferredDispatch([this](amp_dsp::DualIRLoader::Slot slot, int index)
+                       { requestStockIfChanged(slot, index); },
+                       [this] { updateLatency(); })
 {
     inputGain = valueTreeState.getRawParameterValue(ParameterIDs::inputGain);
     gateThreshold = valueTreeState.getRawParameterValue(ParameterIDs::gateThreshold);
@@ -209,6 +212,11 @@ void AmpPluginProcessorBase::changeProgramName(int, const juce::String&) {}
 void AmpPluginProcessorBase::getStateInformation(juce::MemoryBlock& destData)
 {
     using Slot = amp_dsp::DualIRLoader::Slot;
+    // A stock choice the host automated a moment ago is requested first, so that the paths saved
+    // agree with the choices saved.
+    if (deferredDispatch.isMessageThread())
+        deferredDispatch.dispatchNow();
+
     auto state = valueTreeState.copyState();
     state.setProperty(irAPathProperty, chain.irLoader.getFilePath(Slot::A), nullptr);
     state.setProperty(irBPathProperty, chain.irLoader.getFilePath(Slot::B), nullptr);
@@ -233,9 +241,13 @@ void AmpPluginProcessorBase::setStateInformation(const void* data, int sizeInByt
     const auto pathA = state.getProperty(irAPathProperty).toString();
     const auto pathB = state.getProperty(irBPathProperty).toString();
 
-    // The parameters first, so that each slot falls back to the stock choice just restored.
+    // The parameters first, so that each slot falls back to the stock choice just restored. Their
+    // changes request no cabinet: each slot's source is requested afterwards, from the restored path
+    // or stock choice, which also supersede any stock choice still waiting for the message thread.
+    restoringState.store(true);
     valueTreeState.replaceState(state);
     settleSteppedParameters();
+    restoringState.store(false);
     restoreSlot(amp_dsp::DualIRLoader::Slot::A, pathA, irAStock);
     restoreSlot(amp_dsp::DualIRLoader::Slot::B, pathB, irBStock);
 }
@@ -276,6 +288,8 @@ void AmpPluginProcessorBase::restoreSlot(amp_dsp::DualIRLoader::Slot slot, const
     // for by the stock choice, but its path stays in the saved state so that the file comes back where
     // it exists.
     const auto stockIndex = static_cast<int>(stock->load());
+    stockChoices[static_cast<size_t>(slot)].store(stockIndex);
+    deferredDispatch.discardStock(slot);
     if (file.existsAsFile())
         chain.irLoader.loadRestoredFile(slot, file, stockIndex);
     else
@@ -292,19 +306,50 @@ void AmpPluginProcessorBase::parameterChanged(const juce::String& parameterID, f
 {
     using Slot = amp_dsp::DualIRLoader::Slot;
     if (parameterID == ParameterIDs::irAStock)
-        requestStockIfChanged(Slot::A, newValue);
+        stockChanged(Slot::A, newValue);
     else if (parameterID == ParameterIDs::irBStock)
-        requestStockIfChanged(Slot::B, newValue);
+        stockChanged(Slot::B, newValue);
     else if (parameterID == ParameterIDs::osFactor || parameterID == ParameterIDs::osMode)
-        postLatencyUpdate();
+        oversamplingChanged();
 }
 
-void AmpPluginProcessorBase::requestStockIfChanged(amp_dsp::DualIRLoader::Slot slot, float choice)
+// Hosts apply automation inside their audio callback, and some set parameters from threads of their
+// own: only the message thread may request a cabinet (which locks) or post a task (which allocates,
+// locks and writes to a socket). Without any message manager there is no message thread to wait for.
+bool AmpPluginProcessorBase::mayDispatchAtOnce() const noexcept
+{
+    return deferredDispatch.isMessageThread() ||
+           juce::MessageManager::getInstanceWithoutCreating() == nullptr;
+}
+
+void AmpPluginProcessorBase::stockChanged(amp_dsp::DualIRLoader::Slot slot, float choice)
+{
+    const auto index = static_cast<int>(choice);
+    if (restoringState.load())
+        return;
+
+    if (!mayDispatchAtOnce())
+    {
+        deferredDispatch.deferStock(slot, index);
+        return;
+    }
+    deferredDispatch.discardStock(slot);
+    requestStockIfChanged(slot, index);
+}
+
+void AmpPluginProcessorBase::oversamplingChanged()
+{
+    if (mayDispatchAtOnce())
+        postLatencyUpdate();
+    else
+        deferredDispatch.deferLatency();
+}
+
+void AmpPluginProcessorBase::requestStockIfChanged(amp_dsp::DualIRLoader::Slot slot, int index)
 {
     // A new stock choice replaces the slot's source, a user file included. JUCE also calls listeners
     // for the first value each parameter is given, changed or not: that one must not replace a user
     // file with the cabinet the parameter already showed.
-    const auto index = static_cast<int>(choice);
     if (stockChoices[static_cast<size_t>(slot)].exchange(index) != index)
         chain.irLoader.loadStock(slot, index);
 }

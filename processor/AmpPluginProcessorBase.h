@@ -2,6 +2,7 @@
 
 #include "dsp/AmpEngine.h"
 #include "dsp/SampleRateRule.h"
+#include "processor/DeferredParameterDispatch.h"
 #include "processor/ProcessingChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -82,8 +83,12 @@ private:
     // A restored slot plays its file when it exists, otherwise its restored stock choice.
     void restoreSlot(amp_dsp::DualIRLoader::Slot slot, const juce::String& path,
                      const std::atomic<float>* stock);
+    bool mayDispatchAtOnce() const noexcept;
+    // A listened parameter's change on the message thread, or its deferral from any other thread.
+    void stockChanged(amp_dsp::DualIRLoader::Slot slot, float choice);
+    void oversamplingChanged();
     // Asks the loader for a stock cabinet when the slot's stock choice really changed.
-    void requestStockIfChanged(amp_dsp::DualIRLoader::Slot slot, float choice);
+    void requestStockIfChanged(amp_dsp::DualIRLoader::Slot slot, int index);
     // Posts a message-thread task that reports the latency of the chosen oversampling variant.
     void postLatencyUpdate();
     void updateLatency();
@@ -93,8 +98,13 @@ private:
     juce::String pluginName;
     std::shared_ptr<std::atomic<bool>> aliveFlag;
     std::atomic<float> sagLevel{0.0f};
-    // The stock choice of each slot last requested from the loader by a parameter change.
+    // The stock choice of each slot last requested from the loader by a parameter change, or given by
+    // a restore.
     std::array<std::atomic<int>, 2> stockChoices{};
+    // True while a restore applies its parameters: it requests each slot's source itself afterwards.
+    std::atomic<bool> restoringState{false};
+    // Declared after the chain, so that its timer stops before the loader goes.
+    DeferredParameterDispatch deferredDispatch;
 
     std::atomic<float>* inputGain = nullptr;
     std::atomic<float>* gateThreshold = nullptr;

@@ -1,6 +1,8 @@
 #include "tests/processor/ProcessorFixture.h"
 #include "tests/support/RealtimeGuard.h"
 
+#include "tests/support/RealtimeExpectations.h"
+
 #include <cstring>
 #include <thread>
 
@@ -86,8 +88,9 @@ TEST_F(ParameterDispatchTest, OversamplingAutomatedFromAnotherThreadReportsTheCh
     {
         const auto expected = referenceLatency(change.factorIndex, change.mode);
         setFromAnotherThread(processor, change.id, change.value);
-        ASSERT_TRUE(deliverPendingMessages());
-        EXPECT_EQ(processor.getLatencySamples(), expected) << change.id << " " << change.value;
+        EXPECT_TRUE(
+            test_support::pumpMessagesUntil([&] { return processor.getLatencySamples() == expected; }))
+            << change.id << " " << change.value;
 
         processOneBlock(processor);
         ASSERT_TRUE(deliverPendingMessages());
@@ -155,4 +158,84 @@ TEST_F(ParameterDispatchTest, WithoutAMessageManagerNothingIsPosted)
     juce::MessageManager::getInstance();
 
     EXPECT_EQ(allocationsWithout, 0);
+}
+
+// Hosts apply automation inside their audio callback, so the listener runs there: it may only note
+// the change. The message thread then requests the cabinets and reports the latency.
+TEST_F(ParameterDispatchTest, AutomationOnTheAudioThreadTakesNoLockAndArrivesThroughTheMessageThread)
+{
+    processor.prepareToPlay(sampleRate, blockSize);
+    ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds));
+    ASSERT_TRUE(deliverPendingMessages());
+
+    struct Change
+    {
+        const char* id;
+        float value;
+    };
+    const Change changes[] = {
+        {"ir_a_stock", 0.0f}, {"ir_b_stock", 2.0f}, {"os_factor", 2.0f}, {"os_mode", 1.0f}};
+    // Made here: building a juce::String allocates.
+    std::vector<juce::String> ids;
+    for (const auto& change : changes)
+        ids.emplace_back(change.id);
+
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            // The host sets the values on this thread and JUCE calls the listener here; JUCE's own
+            // listener lists lock around that call, so the guard watches the listener's and the next
+            // block's work alone.
+            for (const auto& change : changes)
+                setParameter(processor, change.id, change.value);
+
+            RealtimeGuard guard;
+            for (size_t i = 0; i < ids.size(); ++i)
+                processor.parameterChanged(ids[i], changes[i].value);
+            processor.processBlock(buffer, midi);
+            expectRealtimeSafe(guard);
+        });
+    audio.join();
+
+    const auto expectedLatency = referenceLatency(2, 1);
+    EXPECT_TRUE(test_support::pumpMessagesUntil(
+        [&]
+        {
+            return processor.getLatencySamples() == expectedLatency &&
+                   viewOf(processor, Slot::A).name == stockNames[0] &&
+                   viewOf(processor, Slot::B).name == stockNames[2];
+        }));
+    ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds));
+    EXPECT_EQ(viewOf(processor, Slot::A), (SlotView{stockNames[0], ""}));
+    EXPECT_EQ(viewOf(processor, Slot::B), (SlotView{stockNames[2], ""}));
+}
+
+// Whichever thread it came from, the later change is the one that plays: a value still waiting for the
+// message thread is dropped when a change made there after it, or a restore, comes first.
+TEST_F(ParameterDispatchTest, TheLaterOfAnOffThreadAndAMessageThreadChangeWins)
+{
+    const auto waitForDispatch = []
+    { test_support::pumpMessages(4 * amp_ui::DeferredParameterDispatch::intervalMilliseconds); };
+
+    setFromAnotherThread(processor, "ir_a_stock", 0.0f);
+    setParameter(processor, "ir_a_stock", 1.0f);
+    waitForDispatch();
+    EXPECT_EQ(viewOf(processor, Slot::A).name, stockNames[1]);
+
+    setParameter(processor, "ir_a_stock", 2.0f);
+    setFromAnotherThread(processor, "ir_a_stock", 0.0f);
+    waitForDispatch();
+    EXPECT_EQ(viewOf(processor, Slot::A).name, stockNames[0]);
+
+    // A saved project with a file in slot B, restored while a stock choice for B waits.
+    const auto file = userFile("Restored");
+    processor.getIRLoader().loadFile(Slot::B, file);
+    const auto saved = stateOf(processor);
+    setFromAnotherThread(processor, "ir_b_stock", 2.0f);
+    restore(processor, saved);
+    waitForDispatch();
+    EXPECT_EQ(viewOf(processor, Slot::B), (SlotView{"Restored", file.getFullPathName()}));
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <vector>
 
 namespace test_support
@@ -17,4 +18,7 @@ std::vector<float> valuesOf(juce::AudioProcessor& processor);
 bool deliverPendingMessages(int timeoutMilliseconds = 2000);
 // Runs the message queue for a while, timers included.
 void pumpMessages(int milliseconds);
+// Runs the message queue, timers included, until done() is true; false when that took longer than the
+// time-out.
+bool pumpMessagesUntil(const std::function<bool()>& done, int timeoutMilliseconds = 2000);
 } // namespace test_support
