@@ -29,7 +29,7 @@ struct CheckGroup
 constexpr CheckGroup groups[] = {
     {"identity", checkIdentity},    {"parameters", checkParameters}, {"buses", checkBusLayouts},
     {"programs", checkPrograms},    {"processing", checkProcessing}, {"state", checkState},
-    {"cabinet", checkCabinet},      {"restore", checkStateRestore},
+    {"cabinet", checkCabinet},      {"restore", checkStateRestore},  {"automation", checkAutomation},
 #if JUCE_LINUX
     {"editor", checkEditor, false},
 #endif
