@@ -1,6 +1,7 @@
 #include "tests/dsp/cabinet/CabinetFixtures.h"
 
 #include "plugin/MonolithAmpProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <atomic>
 #include <thread>
@@ -154,4 +155,60 @@ TEST(CabinetStressTest, SeveralProcessorsLoadTheirCabinetsAtOnce)
                     });
 
     EXPECT_EQ(loaded.load(), numProcessors);
+}
+
+// A host automating the stock and oversampling choices on its audio thread while the message thread
+// changes the same choices and runs its timers: every change arrives through the message thread, and
+// once both stop, the last change made is the one that plays.
+TEST(CabinetStressTest, AutomationOnTheAudioThreadAgainstChangesOnTheMessageThread)
+{
+    MonolithAmpProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    auto& state = processor.getValueTreeState();
+    auto* stockA = state.getParameter("ir_a_stock");
+    auto* stockB = state.getParameter("ir_b_stock");
+    auto* factor = state.getParameter("os_factor");
+
+    std::atomic<bool> playing{true};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            for (int block = 0; playing.load(); ++block)
+            {
+                stockA->setValueNotifyingHost(static_cast<float>(block % 3) / 2.0f);
+                factor->setValueNotifyingHost(static_cast<float>(block % 3) / 2.0f);
+                buffer.clear();
+                processor.processBlock(buffer, midi);
+                std::this_thread::yield();
+            }
+        });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        stockA->setValueNotifyingHost(static_cast<float>(i % 3) / 2.0f);
+        stockB->setValueNotifyingHost(static_cast<float>((i + 1) % 3) / 2.0f);
+        juce::MemoryBlock saved;
+        processor.getStateInformation(saved);
+        test_support::pumpMessages(3);
+    }
+    playing.store(false);
+    audio.join();
+
+    stockA->setValueNotifyingHost(0.5f);
+    stockB->setValueNotifyingHost(1.0f);
+    // A crossfade the audio began ends only with more audio, and a load for its slot waits for that.
+    const auto deadline = juce::Time::getMillisecondCounter() + loadTimeoutMilliseconds;
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    test_support::pumpMessages(100);
+    while (!processor.getIRLoader().waitUntilLoaded(5))
+    {
+        ASSERT_LT(juce::Time::getMillisecondCounter(), deadline) << "the loads did not end";
+        buffer.clear();
+        processor.processBlock(buffer, midi);
+    }
+    EXPECT_EQ(processor.getIRLoader().getDisplayName(Slot::A), "1x12 Open Alnico");
+    EXPECT_EQ(processor.getIRLoader().getDisplayName(Slot::B), "4x12 Closed Heavy");
 }
