@@ -1,5 +1,7 @@
 #include "ThreadCallCounter.h"
 
+#include <cstdint>
+
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define CINDERPEAK_COUNTS_THREAD_CALLS 1
 #else
@@ -9,7 +11,6 @@
 #if CINDERPEAK_COUNTS_THREAD_CALLS
 #include <cerrno>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
