@@ -184,14 +184,18 @@ TEST(HugeInputTest, EveryKindOfBurstLeavesTheDefaultVariantPlaying)
     checkBursts({}, burstsOf({FLT_MAX, -FLT_MAX, 1.0e38f, -1.0e38f}, true));
 }
 
+// The default variant meets every burst above; the others meet one of each length.
+const std::vector<Burst> oneOfEachLength = {
+    {FLT_MAX, false, 1}, {-FLT_MAX, false, 64}, {FLT_MAX, true, 4096}};
+
 TEST(HugeInputTest, EveryOversamplingVariantRecoversFromTheLargestBursts)
 {
     for (int mode = 0; mode < 2; ++mode)
         for (int factorIndex = 0; factorIndex < 3; ++factorIndex)
-            checkBursts({factorIndex, mode, false}, burstsOf({-FLT_MAX}, true));
+            checkBursts({factorIndex, mode, false}, oneOfEachLength);
 }
 
 TEST(HugeInputTest, WithTheCabinetTheSoundIsBackOnceTheResponseHasRungOut)
 {
-    checkBursts({1, 0, true}, burstsOf({FLT_MAX}, true));
+    checkBursts({1, 0, true}, oneOfEachLength);
 }
