@@ -1,6 +1,8 @@
 #include "dsp/StrictWavReader.h"
 
 #include "dsp/ImpulseResponseLimits.h"
+#include "dsp/LittleEndian.h"
+#include "dsp/WavSampleStream.h"
 
 #include <algorithm>
 #include <array>
@@ -26,26 +28,6 @@ constexpr std::uint32_t ds64Bytes = 28;
 // Bytes 2..15 of the KSDATAFORMAT_SUBTYPE GUIDs; bytes 0..1 hold the plain format tag.
 constexpr std::array<std::uint8_t, 14> subFormatGuidTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                             0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
-
-// Frames decoded per read: large enough that a file's reads are few, small enough that a stop request
-// is seen at once. A frame is at most 65535 bytes (the block alignment is a 16-bit field).
-constexpr std::size_t readPieceBytes = std::size_t{1} << 18;
-
-std::uint16_t u16(const std::uint8_t* p) noexcept
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t u32(const std::uint8_t* p) noexcept
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint64_t u64(const std::uint8_t* p) noexcept
-{
-    return static_cast<std::uint64_t>(u32(p)) | (static_cast<std::uint64_t>(u32(p + 4)) << 32);
-}
 
 bool isTag(const std::uint8_t* p, const char* tag) noexcept
 {
@@ -76,7 +58,7 @@ bool readFormatChunk(ByteSource& source, std::uint64_t offset, std::uint32_t chu
     if (!source.read(offset, bytes.data(), wanted))
         return false;
 
-    auto tag = u16(bytes.data());
+    auto tag = littleEndianU16(bytes.data());
     if (tag == formatExtensible)
     {
         if (chunkSize < extensibleFormatBytes)
@@ -84,7 +66,7 @@ bool readFormatChunk(ByteSource& source, std::uint64_t offset, std::uint32_t chu
         const auto* guid = bytes.data() + 24;
         if (!std::equal(subFormatGuidTail.begin(), subFormatGuidTail.end(), guid + 2))
             return false;
-        tag = u16(guid);
+        tag = littleEndianU16(guid);
     }
 
     if (tag == formatPcm)
@@ -94,10 +76,10 @@ bool readFormatChunk(ByteSource& source, std::uint64_t offset, std::uint32_t chu
     else
         return false;
 
-    format.numChannels = u16(bytes.data() + 2);
-    format.sampleRate = u32(bytes.data() + 4);
-    format.blockAlign = u16(bytes.data() + 12);
-    format.bitsPerSample = u16(bytes.data() + 14);
+    format.numChannels = littleEndianU16(bytes.data() + 2);
+    format.sampleRate = littleEndianU32(bytes.data() + 4);
+    format.blockAlign = littleEndianU16(bytes.data() + 12);
+    format.bitsPerSample = littleEndianU16(bytes.data() + 14);
 
     return isDecodableSampleType(format.encoding, format.bitsPerSample) && format.numChannels >= 1 &&
            format.blockAlign == format.numChannels * (format.bitsPerSample / 8) &&
@@ -127,7 +109,7 @@ public:
 
             const auto body = position + chunkHeaderBytes;
             const auto remaining = size - body;
-            const auto chunkSize = u32(header.data() + 4);
+            const auto chunkSize = littleEndianU32(header.data() + 4);
 
             if (isTag(header.data(), "data"))
             {
@@ -173,7 +155,7 @@ private:
             return false;
 
         position = header.size();
-        std::uint64_t riffSize = u32(header.data() + 4);
+        std::uint64_t riffSize = littleEndianU32(header.data() + 4);
         if (isRf64 && !readDs64(riffSize))
             return false;
 
@@ -189,12 +171,12 @@ private:
         if (!source.read(position, chunk.data(), chunk.size()) || !isTag(chunk.data(), "ds64"))
             return false;
 
-        const auto chunkSize = u32(chunk.data() + 4);
+        const auto chunkSize = littleEndianU32(chunk.data() + 4);
         if (chunkSize < ds64Bytes || chunkSize > size - position - chunkHeaderBytes)
             return false;
 
-        riffSize = u64(chunk.data() + 8);
-        rf64DataSize = u64(chunk.data() + 16);
+        riffSize = littleEndianU64(chunk.data() + 8);
+        rf64DataSize = littleEndianU64(chunk.data() + 16);
         position += chunkHeaderBytes + padded(chunkSize);
         return true;
     }
@@ -208,48 +190,6 @@ private:
     bool seenFormat = false;
     bool seenData = false;
 };
-
-// One sample as JUCE 7's WAV reader converts it: integers shifted to the top of an int32 (8-bit data is
-// unsigned, offset by 128) and scaled by 1 / 0x7fffffff in single precision; floats as they are.
-double decodeSample(const std::uint8_t* p, Encoding encoding, int bits) noexcept
-{
-    if (encoding == Encoding::ieeeFloat)
-    {
-        if (bits == 64)
-        {
-            double value = 0.0;
-            const auto raw = u64(p);
-            std::memcpy(&value, &raw, sizeof value);
-            return value;
-        }
-        float value = 0.0f;
-        const auto raw = u32(p);
-        std::memcpy(&value, &raw, sizeof value);
-        return value;
-    }
-
-    std::uint32_t top = 0;
-    switch (bits)
-    {
-    case 8:
-        top = static_cast<std::uint32_t>(p[0] ^ 0x80u) << 24;
-        break;
-    case 16:
-        top = static_cast<std::uint32_t>(u16(p)) << 16;
-        break;
-    case 24:
-        top = (static_cast<std::uint32_t>(p[0]) << 8) | (static_cast<std::uint32_t>(p[1]) << 16) |
-              (static_cast<std::uint32_t>(p[2]) << 24);
-        break;
-    default:
-        top = u32(p);
-        break;
-    }
-    std::int32_t value = 0;
-    std::memcpy(&value, &top, sizeof value);
-    constexpr float scale = 1.0f / static_cast<float>(0x7fffffff);
-    return static_cast<float>(value) * scale;
-}
 
 std::size_t framesToDecode(const Format& format)
 {
@@ -275,38 +215,30 @@ bool StrictWavReader::readImpulseResponse(ByteSource& source, Response& response
     if (numFrames == 0)
         return false;
 
-    const auto channels =
-        static_cast<size_t>(std::min(format.numChannels, ImpulseResponseLimits::maxChannels));
-    const auto frameBytes = static_cast<std::size_t>(format.blockAlign);
-    const auto sampleBytes = static_cast<std::size_t>(format.bitsPerSample / 8);
-    const auto framesPerPiece = std::max<std::size_t>(1, readPieceBytes / frameBytes);
-
+    const auto channels = std::min(format.numChannels, ImpulseResponseLimits::maxChannels);
     response.sampleRate = format.sampleRate;
-    response.channels.assign(channels, std::vector<float>(numFrames));
-    std::vector<std::uint8_t> piece(std::min(framesPerPiece, numFrames) * frameBytes);
+    response.channels.assign(static_cast<std::size_t>(channels), std::vector<float>(numFrames));
 
+    WavSampleStream stream(source, format);
+    const auto framesPerPiece = stream.getFramesPerPiece();
     for (std::size_t start = 0; start < numFrames; start += framesPerPiece)
     {
         if (shouldStopNow(shouldStop))
             return false;
 
         const auto frames = std::min(framesPerPiece, numFrames - start);
-        if (!source.read(format.dataOffset + start * frameBytes, piece.data(), frames * frameBytes))
+        std::array<float*, ImpulseResponseLimits::maxChannels> pieceStart{};
+        for (std::size_t channel = 0; channel < response.channels.size(); ++channel)
+            pieceStart[channel] = response.channels[channel].data() + start;
+
+        if (!stream.read(start, frames, pieceStart.data(), channels) ||
+            stream.getLargestMagnitude() > ImpulseResponseLimits::maxPeak)
             return false;
 
-        for (std::size_t frame = 0; frame < frames; ++frame)
-        {
-            for (std::size_t channel = 0; channel < channels; ++channel)
-            {
-                const auto* bytes = piece.data() + frame * frameBytes + channel * sampleBytes;
-                auto value = decodeSample(bytes, format.encoding, format.bitsPerSample);
-                if (!std::isfinite(value))
-                    value = 0.0;
-                if (std::abs(value) > ImpulseResponseLimits::maxPeak)
-                    return false;
-                response.channels[channel][start + frame] = static_cast<float>(value);
-            }
-        }
+        for (std::size_t channel = 0; channel < response.channels.size(); ++channel)
+            std::replace_if(
+                pieceStart[channel], pieceStart[channel] + frames, [](float x) { return !std::isfinite(x); },
+                0.0f);
     }
 
     return true;

@@ -169,26 +169,29 @@ TEST(RegularFileSource, OpensOnlyRegularFilesWithinTheSizeLimit)
     const auto folder = scratch.file("folder.wav");
     folder.createDirectory();
 
+    using Refusal = amp_dsp::RegularFileSource::Refusal;
     const struct
     {
         const char* what;
         juce::String path;
         std::uint64_t limit;
-        bool opens;
+        Refusal refusal;
     } cases[] = {
-        {"a small file", small.getFullPathName(), 100, true},
-        {"a file one byte over the limit", small.getFullPathName(), 99, false},
-        {"a FIFO", fifo.getFullPathName(), ImpulseResponseLimits::maxFileBytes, false},
-        {"a folder", folder.getFullPathName(), ImpulseResponseLimits::maxFileBytes, false},
-        {"a device", "/dev/zero", ImpulseResponseLimits::maxFileBytes, false},
+        {"a small file", small.getFullPathName(), 100, Refusal::none},
+        {"a file one byte over the limit", small.getFullPathName(), 99, Refusal::tooLarge},
+        {"a FIFO", fifo.getFullPathName(), ImpulseResponseLimits::maxFileBytes, Refusal::notRegular},
+        {"a folder", folder.getFullPathName(), ImpulseResponseLimits::maxFileBytes, Refusal::folder},
+        {"a device", "/dev/zero", ImpulseResponseLimits::maxFileBytes, Refusal::notRegular},
         {"a missing file", scratch.file("missing.wav").getFullPathName(), ImpulseResponseLimits::maxFileBytes,
-         false},
-        {"an empty path", "", ImpulseResponseLimits::maxFileBytes, false},
+         Refusal::missing},
+        {"an empty path", "", ImpulseResponseLimits::maxFileBytes, Refusal::missing},
     };
     for (const auto& c : cases)
     {
-        const auto source = amp_dsp::RegularFileSource::open(c.path.toStdString(), c.limit);
-        EXPECT_EQ(source != nullptr, c.opens) << c.what;
+        auto refusal = Refusal::cannotOpen;
+        const auto source = amp_dsp::RegularFileSource::open(c.path.toStdString(), c.limit, &refusal);
+        EXPECT_EQ(source != nullptr, c.refusal == Refusal::none) << c.what;
+        EXPECT_EQ(refusal, c.refusal) << c.what;
     }
 
     const auto source = amp_dsp::RegularFileSource::open(small.getFullPathName().toStdString(), 100);
