@@ -95,7 +95,8 @@ void plainConvolution(benchmark::State& state)
     juce::AudioBuffer<float> response;
     double sourceRate = 0.0;
     juce::String name;
-    if (!amp_dsp::decodeImpulseResponse(request, response, sourceRate, name))
+    if (amp_dsp::decodeImpulseResponse(request, response, sourceRate, name) !=
+        amp_dsp::IRDecodeResult::decoded)
         state.SkipWithError("the cabinet did not decode");
 
     juce::dsp::Convolution convolution{juce::dsp::Convolution::NonUniform{256}};

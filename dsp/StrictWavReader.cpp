@@ -191,6 +191,15 @@ private:
     bool seenData = false;
 };
 
+// A channel's gain on a white input referred to the reference rate (see ImpulseResponseLimits).
+double referredEnergy(const std::vector<float>& channel, double sampleRate)
+{
+    double sumOfSquares = 0.0;
+    for (const auto x : channel)
+        sumOfSquares += static_cast<double>(x) * x;
+    return std::sqrt(sumOfSquares * sampleRate / ImpulseResponseLimits::energyReferenceRate);
+}
+
 std::size_t framesToDecode(const Format& format)
 {
     const auto twoSeconds = static_cast<std::uint64_t>(ImpulseResponseLimits::maxSeconds * format.sampleRate);
@@ -205,15 +214,16 @@ bool StrictWavReader::readFormat(ByteSource& source, Format& format)
     return ChunkWalk(source).run(format);
 }
 
-bool StrictWavReader::readImpulseResponse(ByteSource& source, Response& response, const StopCheck& shouldStop)
+IRDecodeResult StrictWavReader::readImpulseResponse(ByteSource& source, Response& response,
+                                                    const StopCheck& shouldStop)
 {
     Format format;
     if (!readFormat(source, format))
-        return false;
+        return IRDecodeResult::notDecodableWav;
 
     const auto numFrames = framesToDecode(format);
     if (numFrames == 0)
-        return false;
+        return IRDecodeResult::noFrames;
 
     const auto channels = std::min(format.numChannels, ImpulseResponseLimits::maxChannels);
     response.sampleRate = format.sampleRate;
@@ -224,16 +234,17 @@ bool StrictWavReader::readImpulseResponse(ByteSource& source, Response& response
     for (std::size_t start = 0; start < numFrames; start += framesPerPiece)
     {
         if (shouldStopNow(shouldStop))
-            return false;
+            return IRDecodeResult::stopped;
 
         const auto frames = std::min(framesPerPiece, numFrames - start);
         std::array<float*, ImpulseResponseLimits::maxChannels> pieceStart{};
         for (std::size_t channel = 0; channel < response.channels.size(); ++channel)
             pieceStart[channel] = response.channels[channel].data() + start;
 
-        if (!stream.read(start, frames, pieceStart.data(), channels) ||
-            stream.getLargestMagnitude() > ImpulseResponseLimits::maxPeak)
-            return false;
+        if (!stream.read(start, frames, pieceStart.data(), channels))
+            return IRDecodeResult::unreadable;
+        if (stream.getLargestMagnitude() > ImpulseResponseLimits::maxPeak)
+            return IRDecodeResult::peakAboveBound;
 
         for (std::size_t channel = 0; channel < response.channels.size(); ++channel)
             std::replace_if(
@@ -241,6 +252,9 @@ bool StrictWavReader::readImpulseResponse(ByteSource& source, Response& response
                 0.0f);
     }
 
-    return true;
+    for (const auto& channel : response.channels)
+        if (referredEnergy(channel, response.sampleRate) > ImpulseResponseLimits::maxEnergy)
+            return IRDecodeResult::energyAboveBound;
+    return IRDecodeResult::decoded;
 }
 } // namespace amp_dsp

@@ -62,7 +62,7 @@ Decoded decodeWithOurs(const wav_fixtures::Bytes& bytes)
     amp_dsp::MemoryByteSource source(bytes.data(), bytes.size());
     StrictWavReader::Response response;
     Decoded d;
-    d.ok = StrictWavReader::readImpulseResponse(source, response);
+    d.ok = StrictWavReader::readImpulseResponse(source, response) == amp_dsp::IRDecodeResult::decoded;
     d.rate = response.sampleRate;
     d.channels = response.channels;
     return d;
@@ -122,7 +122,9 @@ TEST(StrictWavReader, GivesEachHostileFileItsOutcome)
         juce::AudioBuffer<float> buffer;
         double rate = 0.0;
         juce::String name;
-        ASSERT_EQ(amp_dsp::decodeImpulseResponse(request, buffer, rate, name), fixture.decodes);
+        ASSERT_EQ(amp_dsp::decodeImpulseResponse(request, buffer, rate, name) ==
+                      amp_dsp::IRDecodeResult::decoded,
+                  fixture.decodes);
         if (!fixture.decodes)
             continue;
 
@@ -154,8 +156,10 @@ TEST(StrictWavReader, GivesUpWhenAskedToStop)
     const auto fixture = wav_fixtures::readableFixtures().front();
     amp_dsp::MemoryByteSource source(fixture.bytes.data(), fixture.bytes.size());
     StrictWavReader::Response response;
-    EXPECT_FALSE(StrictWavReader::readImpulseResponse(source, response, [] { return true; }));
-    EXPECT_TRUE(StrictWavReader::readImpulseResponse(source, response, [] { return false; }));
+    EXPECT_EQ(StrictWavReader::readImpulseResponse(source, response, [] { return true; }),
+              amp_dsp::IRDecodeResult::stopped);
+    EXPECT_EQ(StrictWavReader::readImpulseResponse(source, response, [] { return false; }),
+              amp_dsp::IRDecodeResult::decoded);
 }
 
 // Only regular files are opened, and only small enough ones: a FIFO would block the opening thread,

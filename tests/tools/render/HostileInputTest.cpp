@@ -47,7 +47,8 @@ struct Case
 };
 
 // How the renderer's outcome differs from the cabinet reader's: more than two channels are refused
-// rather than cut to two, and levels beyond the cabinet's peak bound play, as any host would play them.
+// rather than cut to two, and levels and energies beyond the cabinet's bounds play, as any host would
+// play them.
 const std::map<std::string, std::pair<Expect, std::string>>& differencesFromTheCabinetReader()
 {
     static const std::map<std::string, std::pair<Expect, std::string>> differences = {
@@ -58,6 +59,8 @@ const std::map<std::string, std::pair<Expect, std::string>>& differencesFromTheC
         {"float-near-the-maximum-at-44100", {Expect::renders, ""}},
         {"float-just-above-8", {Expect::renders, ""}},
         {"float64-at-1e300", {Expect::renders, ""}},
+        {"full-scale-noise", {Expect::renders, ""}},
+        {"full-scale-constant", {Expect::renders, ""}},
     };
     return differences;
 }
