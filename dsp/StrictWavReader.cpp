@@ -191,6 +191,44 @@ private:
     bool seenData = false;
 };
 
+std::size_t framesToDecode(const Format& format)
+{
+    const auto twoSeconds = static_cast<std::uint64_t>(ImpulseResponseLimits::maxSeconds * format.sampleRate);
+    return static_cast<std::size_t>(std::min(
+        {format.numFrames, twoSeconds, static_cast<std::uint64_t>(ImpulseResponseLimits::maxSamples)}));
+}
+
+// Fills the response's channels piece by piece, looking at the stop check before each piece and
+// refusing at the first piece with a sample beyond the peak bound; non-finite samples become 0.
+IRDecodeResult decodePieces(WavSampleStream& stream, StrictWavReader::Response& response,
+                            const StopCheck& shouldStop)
+{
+    const auto numFrames = response.channels.front().size();
+    const auto numChannels = response.channels.size();
+    const auto framesPerPiece = stream.getFramesPerPiece();
+    for (std::size_t start = 0; start < numFrames; start += framesPerPiece)
+    {
+        if (shouldStopNow(shouldStop))
+            return IRDecodeResult::stopped;
+
+        const auto frames = std::min(framesPerPiece, numFrames - start);
+        std::array<float*, ImpulseResponseLimits::maxChannels> pieceStart{};
+        for (std::size_t channel = 0; channel < numChannels; ++channel)
+            pieceStart[channel] = response.channels[channel].data() + start;
+
+        if (!stream.read(start, frames, pieceStart.data(), static_cast<int>(numChannels)))
+            return IRDecodeResult::unreadable;
+        if (stream.getLargestMagnitude() > ImpulseResponseLimits::maxPeak)
+            return IRDecodeResult::peakAboveBound;
+
+        for (std::size_t channel = 0; channel < numChannels; ++channel)
+            std::replace_if(
+                pieceStart[channel], pieceStart[channel] + frames, [](float x) { return !std::isfinite(x); },
+                0.0f);
+    }
+    return IRDecodeResult::decoded;
+}
+
 // A channel's gain on a white input referred to the reference rate (see ImpulseResponseLimits).
 double referredEnergy(const std::vector<float>& channel, double sampleRate)
 {
@@ -200,11 +238,12 @@ double referredEnergy(const std::vector<float>& channel, double sampleRate)
     return std::sqrt(sumOfSquares * sampleRate / ImpulseResponseLimits::energyReferenceRate);
 }
 
-std::size_t framesToDecode(const Format& format)
+bool hasEnergyWithinTheBound(const StrictWavReader::Response& response)
 {
-    const auto twoSeconds = static_cast<std::uint64_t>(ImpulseResponseLimits::maxSeconds * format.sampleRate);
-    return static_cast<std::size_t>(std::min(
-        {format.numFrames, twoSeconds, static_cast<std::uint64_t>(ImpulseResponseLimits::maxSamples)}));
+    return std::all_of(
+        response.channels.begin(), response.channels.end(),
+        [&response](const std::vector<float>& channel)
+        { return referredEnergy(channel, response.sampleRate) <= ImpulseResponseLimits::maxEnergy; });
 }
 } // namespace
 
@@ -230,31 +269,8 @@ IRDecodeResult StrictWavReader::readImpulseResponse(ByteSource& source, Response
     response.channels.assign(static_cast<std::size_t>(channels), std::vector<float>(numFrames));
 
     WavSampleStream stream(source, format);
-    const auto framesPerPiece = stream.getFramesPerPiece();
-    for (std::size_t start = 0; start < numFrames; start += framesPerPiece)
-    {
-        if (shouldStopNow(shouldStop))
-            return IRDecodeResult::stopped;
-
-        const auto frames = std::min(framesPerPiece, numFrames - start);
-        std::array<float*, ImpulseResponseLimits::maxChannels> pieceStart{};
-        for (std::size_t channel = 0; channel < response.channels.size(); ++channel)
-            pieceStart[channel] = response.channels[channel].data() + start;
-
-        if (!stream.read(start, frames, pieceStart.data(), channels))
-            return IRDecodeResult::unreadable;
-        if (stream.getLargestMagnitude() > ImpulseResponseLimits::maxPeak)
-            return IRDecodeResult::peakAboveBound;
-
-        for (std::size_t channel = 0; channel < response.channels.size(); ++channel)
-            std::replace_if(
-                pieceStart[channel], pieceStart[channel] + frames, [](float x) { return !std::isfinite(x); },
-                0.0f);
-    }
-
-    for (const auto& channel : response.channels)
-        if (referredEnergy(channel, response.sampleRate) > ImpulseResponseLimits::maxEnergy)
-            return IRDecodeResult::energyAboveBound;
-    return IRDecodeResult::decoded;
+    if (const auto result = decodePieces(stream, response, shouldStop); result != IRDecodeResult::decoded)
+        return result;
+    return hasEnergyWithinTheBound(response) ? IRDecodeResult::decoded : IRDecodeResult::energyAboveBound;
 }
 } // namespace amp_dsp

@@ -64,8 +64,9 @@ double decodeSample(const std::uint8_t* p, Encoding encoding, int bits) noexcept
 float toFloat(double value) noexcept
 {
     constexpr auto largest = static_cast<double>(std::numeric_limits<float>::max());
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
     if (std::abs(value) > largest && std::isfinite(value))
-        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(value));
+        return value > 0.0 ? infinity : -infinity;
     return static_cast<float>(value);
 }
 } // namespace
