@@ -64,7 +64,10 @@ void processBlockLongFiles(benchmark::State& state)
     processor.getIRLoader().loadFile(Slot::A, fileA.getFile());
     processor.getIRLoader().loadFile(Slot::B, fileB.getFile());
     processor.prepareToPlay(sampleRate, blockSize);
-    if (!processor.getIRLoader().waitUntilLoaded(30000))
+    // A file that was refused leaves its slot playing a stock cabinet: the figure would not be this one.
+    auto& loader = processor.getIRLoader();
+    if (!loader.waitUntilLoaded(30000) || loader.getFilePath(Slot::A) != fileA.getFile().getFullPathName() ||
+        loader.getFilePath(Slot::B) != fileB.getFile().getFullPathName())
     {
         state.SkipWithError("the user files did not load");
         return;
@@ -95,7 +98,8 @@ void plainConvolution(benchmark::State& state)
     juce::AudioBuffer<float> response;
     double sourceRate = 0.0;
     juce::String name;
-    if (!amp_dsp::decodeImpulseResponse(request, response, sourceRate, name))
+    if (amp_dsp::decodeImpulseResponse(request, response, sourceRate, name) !=
+        amp_dsp::IRDecodeResult::decoded)
         state.SkipWithError("the cabinet did not decode");
 
     juce::dsp::Convolution convolution{juce::dsp::Convolution::NonUniform{256}};

@@ -23,7 +23,8 @@ void prepareLongStereoFileFor48k(benchmark::State& state)
         juce::AudioBuffer<float> decoded;
         double sourceRate = 0.0;
         juce::String name;
-        if (!amp_dsp::decodeImpulseResponse(request, decoded, sourceRate, name))
+        if (amp_dsp::decodeImpulseResponse(request, decoded, sourceRate, name) !=
+            amp_dsp::IRDecodeResult::decoded)
         {
             state.SkipWithError("the test file did not decode");
             break;

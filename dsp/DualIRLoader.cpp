@@ -414,7 +414,8 @@ bool DualIRLoader::decode(IRSlot& slot, const LoadRequest& request, DecodedRespo
                           const StopCheck& shouldStop)
 {
     auto& source = decoded.source;
-    if (decodeImpulseResponse(request, decoded.buffer, decoded.sourceRate, source.name, shouldStop))
+    if (decodeImpulseResponse(request, decoded.buffer, decoded.sourceRate, source.name, shouldStop) ==
+        IRDecodeResult::decoded)
     {
         source.isFile = request.isFile;
         source.stockIndex = request.stockIndex;
@@ -435,7 +436,8 @@ bool DualIRLoader::decode(IRSlot& slot, const LoadRequest& request, DecodedRespo
 
     LoadRequest stock;
     stock.stockIndex = request.stockIndex;
-    if (!decodeImpulseResponse(stock, decoded.buffer, decoded.sourceRate, source.name, shouldStop))
+    if (decodeImpulseResponse(stock, decoded.buffer, decoded.sourceRate, source.name, shouldStop) !=
+        IRDecodeResult::decoded)
         return false;
 
     source.isFile = false;

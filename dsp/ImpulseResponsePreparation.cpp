@@ -137,15 +137,19 @@ void removeDcOffset(juce::AudioBuffer<float>& buffer)
 
 namespace
 {
-bool readResponse(const IRLoadRequest& request, StrictWavReader::Response& response, juce::String& name,
-                  const StopCheck& shouldStop)
+IRDecodeResult readResponse(const IRLoadRequest& request, StrictWavReader::Response& response,
+                            juce::String& name, const StopCheck& shouldStop)
 {
     if (request.isFile)
     {
         name = juce::File::createFileWithoutCheckingPath(request.path).getFileNameWithoutExtension();
-        const auto file =
-            RegularFileSource::open(request.path.toStdString(), ImpulseResponseLimits::maxFileBytes);
-        return file != nullptr && StrictWavReader::readImpulseResponse(*file, response, shouldStop);
+        auto refusal = RegularFileSource::Refusal::none;
+        const auto file = RegularFileSource::open(request.path.toStdString(),
+                                                  ImpulseResponseLimits::maxFileBytes, &refusal);
+        if (file == nullptr)
+            return refusal == RegularFileSource::Refusal::tooLarge ? IRDecodeResult::fileTooLarge
+                                                                   : IRDecodeResult::unreadable;
+        return StrictWavReader::readImpulseResponse(*file, response, shouldStop);
     }
 
     const auto cabinet = getStockCabinet(request.stockIndex);
@@ -155,12 +159,13 @@ bool readResponse(const IRLoadRequest& request, StrictWavReader::Response& respo
 }
 } // namespace
 
-bool decodeImpulseResponse(const IRLoadRequest& request, juce::AudioBuffer<float>& buffer, double& sourceRate,
-                           juce::String& name, const StopCheck& shouldStop)
+IRDecodeResult decodeImpulseResponse(const IRLoadRequest& request, juce::AudioBuffer<float>& buffer,
+                                     double& sourceRate, juce::String& name, const StopCheck& shouldStop)
 {
     StrictWavReader::Response response;
-    if (!readResponse(request, response, name, shouldStop))
-        return false;
+    if (const auto result = readResponse(request, response, name, shouldStop);
+        result != IRDecodeResult::decoded)
+        return result;
 
     const auto channels = static_cast<int>(response.channels.size());
     const auto length = static_cast<int>(response.channels.front().size());
@@ -169,7 +174,7 @@ bool decodeImpulseResponse(const IRLoadRequest& request, juce::AudioBuffer<float
         buffer.copyFrom(channel, 0, response.channels[static_cast<size_t>(channel)].data(), length);
 
     sourceRate = response.sampleRate;
-    return true;
+    return IRDecodeResult::decoded;
 }
 
 bool isPlayableResponse(const juce::AudioBuffer<float>& response) noexcept

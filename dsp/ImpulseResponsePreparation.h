@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/IRDecodeResult.h"
 #include "dsp/IRLoadRequest.h"
 #include "dsp/ImpulseResponseLimits.h"
 #include "dsp/StopCheck.h"
@@ -20,12 +21,14 @@ struct ResamplerKernel
 };
 
 // Reads the request's source into `buffer` (1 or 2 channels, at most two seconds, finite, within
-// ImpulseResponseLimits::maxPeak) and reports the source's sample rate and the name to show for it.
-// A user file is read only when it is a regular file of at most ImpulseResponseLimits::maxFileBytes.
-// Returns false, leaving the outputs in an unspecified state, when the source is missing, cannot be
-// decoded by StrictWavReader, or shouldStop asks to give up.
-bool decodeImpulseResponse(const IRLoadRequest& request, juce::AudioBuffer<float>& buffer, double& sourceRate,
-                           juce::String& name, const StopCheck& shouldStop = {});
+// ImpulseResponseLimits::maxPeak and maxEnergy) and reports the source's sample rate and the name to
+// show for it. A user file is read only when it is a regular file of at most
+// ImpulseResponseLimits::maxFileBytes. Returns decoded, or why the source was refused (it is missing or
+// not a regular file, too large, refused by StrictWavReader, or shouldStop asked to give up), leaving
+// the buffer and the rate in an unspecified state.
+IRDecodeResult decodeImpulseResponse(const IRLoadRequest& request, juce::AudioBuffer<float>& buffer,
+                                     double& sourceRate, juce::String& name,
+                                     const StopCheck& shouldStop = {});
 
 // Converts `input` from `sourceRate` to `targetRate` with the Kaiser-windowed sinc interpolator and
 // removes each channel's DC offset from the result. When shouldStop asks to give up, the result is an

@@ -22,34 +22,53 @@ namespace amp_dsp
 {
 namespace
 {
+using Refusal = RegularFileSource::Refusal;
+
 // The path's own check, before anything is opened: a regular file (after symbolic links) of at most
 // maxBytes.
-bool isSmallRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes)
+Refusal checkPath(const std::filesystem::path& path, std::uint64_t maxBytes)
 {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::is_regular_file(status))
-        return false;
+    if (status.type() == std::filesystem::file_type::not_found)
+        return Refusal::missing;
+    if (error)
+        return Refusal::cannotOpen;
+    if (std::filesystem::is_directory(status))
+        return Refusal::folder;
+    if (!std::filesystem::is_regular_file(status))
+        return Refusal::notRegular;
 
     const auto size = std::filesystem::file_size(path, error);
-    return !error && size <= maxBytes;
+    if (error)
+        return Refusal::cannotOpen;
+    return size <= maxBytes ? Refusal::none : Refusal::tooLarge;
+}
+
+std::unique_ptr<RegularFileSource> refuse(Refusal reason, Refusal* refusal)
+{
+    if (refusal != nullptr)
+        *refusal = reason;
+    return {};
 }
 } // namespace
 
 #if defined(_WIN32)
 
 std::unique_ptr<RegularFileSource> RegularFileSource::open(const std::string& utf8Path,
-                                                           std::uint64_t maxBytes)
+                                                           std::uint64_t maxBytes, Refusal* refusal)
 {
     const auto path = std::filesystem::u8path(utf8Path);
-    if (utf8Path.empty() || !isSmallRegularFile(path, maxBytes))
-        return {};
+    if (utf8Path.empty())
+        return refuse(Refusal::missing, refusal);
+    if (const auto reason = checkPath(path, maxBytes); reason != Refusal::none)
+        return refuse(reason, refusal);
 
     const auto file = CreateFileW(path.wstring().c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return {};
+        return refuse(Refusal::cannotOpen, refusal);
 
     // The open handle's own attributes: a disk file that is not a folder, still small enough.
     BY_HANDLE_FILE_INFORMATION info{};
@@ -59,8 +78,10 @@ std::unique_ptr<RegularFileSource> RegularFileSource::open(const std::string& ut
     if (!isDiskFile || size > maxBytes)
     {
         CloseHandle(file);
-        return {};
+        return refuse(isDiskFile ? Refusal::tooLarge : Refusal::notRegular, refusal);
     }
+    if (refusal != nullptr)
+        *refusal = Refusal::none;
     return std::unique_ptr<RegularFileSource>(new RegularFileSource(file, size));
 }
 
@@ -95,25 +116,29 @@ bool RegularFileSource::read(std::uint64_t offset, void* destination, std::size_
 #else
 
 std::unique_ptr<RegularFileSource> RegularFileSource::open(const std::string& utf8Path,
-                                                           std::uint64_t maxBytes)
+                                                           std::uint64_t maxBytes, Refusal* refusal)
 {
-    if (utf8Path.empty() || !isSmallRegularFile(std::filesystem::path(utf8Path), maxBytes))
-        return {};
+    if (utf8Path.empty())
+        return refuse(Refusal::missing, refusal);
+    if (const auto reason = checkPath(std::filesystem::path(utf8Path), maxBytes); reason != Refusal::none)
+        return refuse(reason, refusal);
 
     // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
     const auto descriptor = ::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
-        return {};
+        return refuse(errno == ENOENT ? Refusal::missing : Refusal::cannotOpen, refusal);
 
     struct stat info
     {
     };
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<std::uint64_t>(info.st_size) > maxBytes)
+    const auto isRegular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0;
+    if (!isRegular || static_cast<std::uint64_t>(info.st_size) > maxBytes)
     {
         ::close(descriptor);
-        return {};
+        return refuse(isRegular ? Refusal::tooLarge : Refusal::notRegular, refusal);
     }
+    if (refusal != nullptr)
+        *refusal = Refusal::none;
     return std::unique_ptr<RegularFileSource>(
         new RegularFileSource(descriptor, static_cast<std::uint64_t>(info.st_size)));
 }

@@ -16,8 +16,21 @@ namespace amp_dsp
 class RegularFileSource final : public ByteSource
 {
 public:
-    // The file at the UTF-8 path, when it is a regular file of at most maxBytes; null otherwise.
-    static std::unique_ptr<RegularFileSource> open(const std::string& utf8Path, std::uint64_t maxBytes);
+    // Why a path was not opened.
+    enum class Refusal
+    {
+        none,
+        missing, // nothing at the path, or an empty path
+        folder,
+        notRegular, // a FIFO, a device, a socket
+        tooLarge,
+        cannotOpen, // a regular file the process may not read
+    };
+
+    // The file at the UTF-8 path, when it is a regular file of at most maxBytes; null otherwise, with
+    // the reason in refusal when it is given.
+    static std::unique_ptr<RegularFileSource> open(const std::string& utf8Path, std::uint64_t maxBytes,
+                                                   Refusal* refusal = nullptr);
 
     ~RegularFileSource() override;
     RegularFileSource(const RegularFileSource&) = delete;

@@ -1,6 +1,8 @@
 #include "dsp/StrictWavReader.h"
 
 #include "dsp/ImpulseResponseLimits.h"
+#include "dsp/LittleEndian.h"
+#include "dsp/WavSampleStream.h"
 
 #include <algorithm>
 #include <array>
@@ -26,26 +28,6 @@ constexpr std::uint32_t ds64Bytes = 28;
 // Bytes 2..15 of the KSDATAFORMAT_SUBTYPE GUIDs; bytes 0..1 hold the plain format tag.
 constexpr std::array<std::uint8_t, 14> subFormatGuidTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                             0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
-
-// Frames decoded per read: large enough that a file's reads are few, small enough that a stop request
-// is seen at once. A frame is at most 65535 bytes (the block alignment is a 16-bit field).
-constexpr std::size_t readPieceBytes = std::size_t{1} << 18;
-
-std::uint16_t u16(const std::uint8_t* p) noexcept
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t u32(const std::uint8_t* p) noexcept
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint64_t u64(const std::uint8_t* p) noexcept
-{
-    return static_cast<std::uint64_t>(u32(p)) | (static_cast<std::uint64_t>(u32(p + 4)) << 32);
-}
 
 bool isTag(const std::uint8_t* p, const char* tag) noexcept
 {
@@ -76,7 +58,7 @@ bool readFormatChunk(ByteSource& source, std::uint64_t offset, std::uint32_t chu
     if (!source.read(offset, bytes.data(), wanted))
         return false;
 
-    auto tag = u16(bytes.data());
+    auto tag = littleEndianU16(bytes.data());
     if (tag == formatExtensible)
     {
         if (chunkSize < extensibleFormatBytes)
@@ -84,7 +66,7 @@ bool readFormatChunk(ByteSource& source, std::uint64_t offset, std::uint32_t chu
         const auto* guid = bytes.data() + 24;
         if (!std::equal(subFormatGuidTail.begin(), subFormatGuidTail.end(), guid + 2))
             return false;
-        tag = u16(guid);
+        tag = littleEndianU16(guid);
     }
 
     if (tag == formatPcm)
@@ -94,10 +76,10 @@ bool readFormatChunk(ByteSource& source, std::uint64_t offset, std::uint32_t chu
     else
         return false;
 
-    format.numChannels = u16(bytes.data() + 2);
-    format.sampleRate = u32(bytes.data() + 4);
-    format.blockAlign = u16(bytes.data() + 12);
-    format.bitsPerSample = u16(bytes.data() + 14);
+    format.numChannels = littleEndianU16(bytes.data() + 2);
+    format.sampleRate = littleEndianU32(bytes.data() + 4);
+    format.blockAlign = littleEndianU16(bytes.data() + 12);
+    format.bitsPerSample = littleEndianU16(bytes.data() + 14);
 
     return isDecodableSampleType(format.encoding, format.bitsPerSample) && format.numChannels >= 1 &&
            format.blockAlign == format.numChannels * (format.bitsPerSample / 8) &&
@@ -127,7 +109,7 @@ public:
 
             const auto body = position + chunkHeaderBytes;
             const auto remaining = size - body;
-            const auto chunkSize = u32(header.data() + 4);
+            const auto chunkSize = littleEndianU32(header.data() + 4);
 
             if (isTag(header.data(), "data"))
             {
@@ -173,7 +155,7 @@ private:
             return false;
 
         position = header.size();
-        std::uint64_t riffSize = u32(header.data() + 4);
+        std::uint64_t riffSize = littleEndianU32(header.data() + 4);
         if (isRf64 && !readDs64(riffSize))
             return false;
 
@@ -189,12 +171,12 @@ private:
         if (!source.read(position, chunk.data(), chunk.size()) || !isTag(chunk.data(), "ds64"))
             return false;
 
-        const auto chunkSize = u32(chunk.data() + 4);
+        const auto chunkSize = littleEndianU32(chunk.data() + 4);
         if (chunkSize < ds64Bytes || chunkSize > size - position - chunkHeaderBytes)
             return false;
 
-        riffSize = u64(chunk.data() + 8);
-        rf64DataSize = u64(chunk.data() + 16);
+        riffSize = littleEndianU64(chunk.data() + 8);
+        rf64DataSize = littleEndianU64(chunk.data() + 16);
         position += chunkHeaderBytes + padded(chunkSize);
         return true;
     }
@@ -209,53 +191,59 @@ private:
     bool seenData = false;
 };
 
-// One sample as JUCE 7's WAV reader converts it: integers shifted to the top of an int32 (8-bit data is
-// unsigned, offset by 128) and scaled by 1 / 0x7fffffff in single precision; floats as they are.
-double decodeSample(const std::uint8_t* p, Encoding encoding, int bits) noexcept
-{
-    if (encoding == Encoding::ieeeFloat)
-    {
-        if (bits == 64)
-        {
-            double value = 0.0;
-            const auto raw = u64(p);
-            std::memcpy(&value, &raw, sizeof value);
-            return value;
-        }
-        float value = 0.0f;
-        const auto raw = u32(p);
-        std::memcpy(&value, &raw, sizeof value);
-        return value;
-    }
-
-    std::uint32_t top = 0;
-    switch (bits)
-    {
-    case 8:
-        top = static_cast<std::uint32_t>(p[0] ^ 0x80u) << 24;
-        break;
-    case 16:
-        top = static_cast<std::uint32_t>(u16(p)) << 16;
-        break;
-    case 24:
-        top = (static_cast<std::uint32_t>(p[0]) << 8) | (static_cast<std::uint32_t>(p[1]) << 16) |
-              (static_cast<std::uint32_t>(p[2]) << 24);
-        break;
-    default:
-        top = u32(p);
-        break;
-    }
-    std::int32_t value = 0;
-    std::memcpy(&value, &top, sizeof value);
-    constexpr float scale = 1.0f / static_cast<float>(0x7fffffff);
-    return static_cast<float>(value) * scale;
-}
-
 std::size_t framesToDecode(const Format& format)
 {
     const auto twoSeconds = static_cast<std::uint64_t>(ImpulseResponseLimits::maxSeconds * format.sampleRate);
     return static_cast<std::size_t>(std::min(
         {format.numFrames, twoSeconds, static_cast<std::uint64_t>(ImpulseResponseLimits::maxSamples)}));
+}
+
+// Fills the response's channels piece by piece, looking at the stop check before each piece and
+// refusing at the first piece with a sample beyond the peak bound; non-finite samples become 0.
+IRDecodeResult decodePieces(WavSampleStream& stream, StrictWavReader::Response& response,
+                            const StopCheck& shouldStop)
+{
+    const auto numFrames = response.channels.front().size();
+    const auto numChannels = response.channels.size();
+    const auto framesPerPiece = stream.getFramesPerPiece();
+    for (std::size_t start = 0; start < numFrames; start += framesPerPiece)
+    {
+        if (shouldStopNow(shouldStop))
+            return IRDecodeResult::stopped;
+
+        const auto frames = std::min(framesPerPiece, numFrames - start);
+        std::array<float*, ImpulseResponseLimits::maxChannels> pieceStart{};
+        for (std::size_t channel = 0; channel < numChannels; ++channel)
+            pieceStart[channel] = response.channels[channel].data() + start;
+
+        if (!stream.read(start, frames, pieceStart.data(), static_cast<int>(numChannels)))
+            return IRDecodeResult::unreadable;
+        if (stream.getLargestMagnitude() > ImpulseResponseLimits::maxPeak)
+            return IRDecodeResult::peakAboveBound;
+
+        for (std::size_t channel = 0; channel < numChannels; ++channel)
+            std::replace_if(
+                pieceStart[channel], pieceStart[channel] + frames, [](float x) { return !std::isfinite(x); },
+                0.0f);
+    }
+    return IRDecodeResult::decoded;
+}
+
+// A channel's gain on a white input referred to the reference rate (see ImpulseResponseLimits).
+double referredEnergy(const std::vector<float>& channel, double sampleRate)
+{
+    double sumOfSquares = 0.0;
+    for (const auto x : channel)
+        sumOfSquares += static_cast<double>(x) * x;
+    return std::sqrt(sumOfSquares * sampleRate / ImpulseResponseLimits::energyReferenceRate);
+}
+
+bool hasEnergyWithinTheBound(const StrictWavReader::Response& response)
+{
+    return std::all_of(
+        response.channels.begin(), response.channels.end(),
+        [&response](const std::vector<float>& channel)
+        { return referredEnergy(channel, response.sampleRate) <= ImpulseResponseLimits::maxEnergy; });
 }
 } // namespace
 
@@ -265,50 +253,24 @@ bool StrictWavReader::readFormat(ByteSource& source, Format& format)
     return ChunkWalk(source).run(format);
 }
 
-bool StrictWavReader::readImpulseResponse(ByteSource& source, Response& response, const StopCheck& shouldStop)
+IRDecodeResult StrictWavReader::readImpulseResponse(ByteSource& source, Response& response,
+                                                    const StopCheck& shouldStop)
 {
     Format format;
     if (!readFormat(source, format))
-        return false;
+        return IRDecodeResult::notDecodableWav;
 
     const auto numFrames = framesToDecode(format);
     if (numFrames == 0)
-        return false;
+        return IRDecodeResult::noFrames;
 
-    const auto channels =
-        static_cast<size_t>(std::min(format.numChannels, ImpulseResponseLimits::maxChannels));
-    const auto frameBytes = static_cast<std::size_t>(format.blockAlign);
-    const auto sampleBytes = static_cast<std::size_t>(format.bitsPerSample / 8);
-    const auto framesPerPiece = std::max<std::size_t>(1, readPieceBytes / frameBytes);
-
+    const auto channels = std::min(format.numChannels, ImpulseResponseLimits::maxChannels);
     response.sampleRate = format.sampleRate;
-    response.channels.assign(channels, std::vector<float>(numFrames));
-    std::vector<std::uint8_t> piece(std::min(framesPerPiece, numFrames) * frameBytes);
+    response.channels.assign(static_cast<std::size_t>(channels), std::vector<float>(numFrames));
 
-    for (std::size_t start = 0; start < numFrames; start += framesPerPiece)
-    {
-        if (shouldStopNow(shouldStop))
-            return false;
-
-        const auto frames = std::min(framesPerPiece, numFrames - start);
-        if (!source.read(format.dataOffset + start * frameBytes, piece.data(), frames * frameBytes))
-            return false;
-
-        for (std::size_t frame = 0; frame < frames; ++frame)
-        {
-            for (std::size_t channel = 0; channel < channels; ++channel)
-            {
-                const auto* bytes = piece.data() + frame * frameBytes + channel * sampleBytes;
-                auto value = decodeSample(bytes, format.encoding, format.bitsPerSample);
-                if (!std::isfinite(value))
-                    value = 0.0;
-                if (std::abs(value) > ImpulseResponseLimits::maxPeak)
-                    return false;
-                response.channels[channel][start + frame] = static_cast<float>(value);
-            }
-        }
-    }
-
-    return true;
+    WavSampleStream stream(source, format);
+    if (const auto result = decodePieces(stream, response, shouldStop); result != IRDecodeResult::decoded)
+        return result;
+    return hasEnergyWithinTheBound(response) ? IRDecodeResult::decoded : IRDecodeResult::energyAboveBound;
 }
 } // namespace amp_dsp

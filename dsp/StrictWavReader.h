@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ByteSource.h"
+#include "dsp/IRDecodeResult.h"
 #include "dsp/StopCheck.h"
 
 #include <cstdint>
@@ -15,6 +16,8 @@ namespace amp_dsp
 // IEEE float of 32 and 64 bits, plain or as WAVE_FORMAT_EXTENSIBLE, any channel count whose block
 // alignment is channels times bytes per sample, at rates of 1 Hz to 768 kHz; RF64 too. Anything else is
 // not a file it can decode. Integer samples become floats exactly as JUCE's WAV reader makes them.
+// Cabinet responses are read whole, within ImpulseResponseLimits; audio of any length (the renderer's
+// input) is read through WavSampleStream, on the same chunk walk and the same decoding.
 class StrictWavReader
 {
 public:
@@ -49,9 +52,12 @@ public:
     static bool readFormat(ByteSource& source, Format& format);
 
     // The response of a WAV file: its first two channels, at most two seconds of it and never more than
-    // ImpulseResponseLimits::maxSamples frames. Non-finite samples become 0. False when the source
-    // cannot be decoded, when it holds no frame, when its peak then exceeds ImpulseResponseLimits::maxPeak,
-    // or when shouldStop asks to give up; the response is then unspecified.
-    static bool readImpulseResponse(ByteSource& source, Response& response, const StopCheck& shouldStop = {});
+    // ImpulseResponseLimits::maxSamples frames. Non-finite samples become 0. Refused as notDecodableWav
+    // when the source cannot be decoded, noFrames when it holds no frame, peakAboveBound or
+    // energyAboveBound when a channel then exceeds ImpulseResponseLimits::maxPeak or maxEnergy,
+    // unreadable when the source fails to give bytes it holds, and stopped when shouldStop asks to give
+    // up; the response is then unspecified.
+    static IRDecodeResult readImpulseResponse(ByteSource& source, Response& response,
+                                              const StopCheck& shouldStop = {});
 };
 } // namespace amp_dsp

@@ -68,7 +68,8 @@ std::string outcomeMismatch(const Fixture& fixture)
 {
     amp_dsp::MemoryByteSource source(fixture.bytes.data(), fixture.bytes.size());
     amp_dsp::StrictWavReader::Response response;
-    const bool decoded = amp_dsp::StrictWavReader::readImpulseResponse(source, response);
+    const bool decoded =
+        amp_dsp::StrictWavReader::readImpulseResponse(source, response) == amp_dsp::IRDecodeResult::decoded;
     if (decoded != fixture.decodes)
         return decoded ? "decodes, expected to fail" : "fails, expected to decode";
     if (!decoded)

@@ -5,7 +5,8 @@
 // Whatever the input, the reader must return without a crash, a hang or a huge allocation, and
 // whatever it decodes must be a response the cabinet stage can play: one or two channels of equal
 // length, at least one frame and no more than two seconds or ImpulseResponseLimits::maxSamples, a
-// rate within the limits, and finite samples within the peak bound. Any breach is printed and
+// rate within the limits, finite samples within the peak bound and each channel's energy (its L2 norm
+// referred to the reference rate, computed here) within the energy bound. Any breach is printed and
 // aborts, which both libFuzzer and the replay driver report as a failure.
 
 #include "dsp/ImpulseResponseLimits.h"
@@ -80,12 +81,18 @@ void checkResponse(const StrictWavReader::Response& response)
     {
         const auto& channel = response.channels[c];
         check(channel.size() == frames, "response: channels of unequal length", channel.size(), frames);
+        long double sumOfSquares = 0.0L;
         for (std::size_t n = 0; n < frames; ++n)
         {
             check(std::isfinite(channel[n]), "response: non-finite sample", c, n);
             check(std::fabs(channel[n]) <= ImpulseResponseLimits::maxPeak, "response: sample above the peak",
                   c, n);
+            sumOfSquares += static_cast<long double>(channel[n]) * channel[n];
         }
+        // A hair of slack for the reader's double-precision sum against this long double one.
+        const auto energy = std::sqrt(sumOfSquares * rate / ImpulseResponseLimits::energyReferenceRate);
+        check(energy <= ImpulseResponseLimits::maxEnergy * (1.0L + 1.0e-12L),
+              "response: energy above the bound", c, static_cast<unsigned long long>(energy));
     }
 }
 } // namespace
@@ -100,11 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkFormat(format, size);
 
     StrictWavReader::Response response;
-    const bool decoded = StrictWavReader::readImpulseResponse(source, response);
-    if (!decoded)
+    const auto result = StrictWavReader::readImpulseResponse(source, response);
+    check(result != amp_dsp::IRDecodeResult::stopped && result != amp_dsp::IRDecodeResult::unreadable &&
+              result != amp_dsp::IRDecodeResult::fileTooLarge,
+          "a refusal that a block of memory never earns", static_cast<unsigned>(result));
+    check(hasFormat == (result != amp_dsp::IRDecodeResult::notDecodableWav),
+          "refused as undecodable exactly when the format is refused", static_cast<unsigned>(result));
+    if (result != amp_dsp::IRDecodeResult::decoded)
         return 0;
 
-    check(hasFormat, "decoded an input whose format it refuses");
     checkResponse(response);
 
     // The response is the start of what the header describes: up to two of its channels, at its rate, as
@@ -123,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A stop request before the first piece is always honoured.
     StrictWavReader::Response stopped;
-    check(!StrictWavReader::readImpulseResponse(source, stopped, [] { return true; }),
+    check(StrictWavReader::readImpulseResponse(source, stopped, [] { return true; }) ==
+              amp_dsp::IRDecodeResult::stopped,
           "decoded although asked to stop");
     return 0;
 }

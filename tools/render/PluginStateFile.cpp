@@ -1,16 +1,19 @@
 #include "tools/render/PluginStateFile.h"
 
+#include "tools/render/ReadableFile.h"
+
 #include "processor/StateBlockParser.h"
 
 namespace amp_render
 {
 juce::String PluginStateFile::restore(const juce::File& file, juce::AudioProcessor& processor)
 {
-    if (!file.existsAsFile())
-        return "cannot find the state file " + file.getFullPathName();
+    const auto opened = ReadableFile::open(file, maxFileBytes, "state file", "state file");
+    if (opened.source == nullptr)
+        return opened.error;
 
     juce::MemoryBlock state;
-    if (!file.loadFileAsData(state))
+    if (!opened.readAll(state))
         return "cannot read the state file " + file.getFullPathName();
 
     // A state file is a user's file: read it as the plug-in reads a host's block, never with JUCE's

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
+
 namespace amp_render
 {
 // A processor's state block stored as a file, byte for byte what getStateInformation returned, so
@@ -9,9 +11,14 @@ namespace amp_render
 class PluginStateFile
 {
 public:
-    // Reads the file and gives it to the processor, but only if it holds a state of the processor's
-    // own kind: its setStateInformation quietly ignores anything else, which would render with the
-    // defaults instead of failing. Returns an error, or an empty string once restored.
+    // The largest state file read. The plug-in's own state is a few kilobytes (its parameters and two
+    // file paths); a megabyte leaves room for any path and keeps a wrong file from being read whole.
+    static constexpr std::uint64_t maxFileBytes = std::uint64_t{1} << 20;
+
+    // Reads the file (a regular file only, so that a FIFO cannot block the run) and gives it to the
+    // processor, but only if it holds a state of the processor's own kind: its setStateInformation
+    // quietly ignores anything else, which would render with the defaults instead of failing. Returns
+    // an error, or an empty string once restored.
     static juce::String restore(const juce::File& file, juce::AudioProcessor& processor);
 
     static juce::MemoryBlock capture(juce::AudioProcessor& processor);

@@ -99,6 +99,9 @@ int RenderCommand::render(const RenderOptions& options)
     if (!outcome.report.ok())
         return fail(output.getError().isNotEmpty() ? output.getError() : outcome.report.error);
 
+    if (const auto error = input.getReadError(); error.isNotEmpty())
+        return fail(error);
+
     return finish(options, outcome, output, state);
 }
 

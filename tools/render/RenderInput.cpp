@@ -1,34 +1,33 @@
 #include "tools/render/RenderInput.h"
 
+#include "tools/render/ReadableFile.h"
+
+#include "dsp/StrictWavReader.h"
+
 namespace amp_render
 {
 RenderInput RenderInput::fromWavFile(const juce::File& file)
 {
     const auto name = file.getFullPathName();
+    auto opened = ReadableFile::open(file, maxFileBytes, "input file", "WAV file");
+    if (opened.source == nullptr)
+        return failure(opened.error);
 
-    if (file.isDirectory())
-        return failure(name + " is a folder, not a WAV file");
+    amp_dsp::StrictWavReader::Format format;
+    if (!amp_dsp::StrictWavReader::readFormat(*opened.source, format))
+        return failure(name + " is not a WAV file the renderer can read");
 
-    if (!file.existsAsFile())
-        return failure("cannot find the input file " + name);
-
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return failure("cannot read the input file " + name);
-
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        juce::WavAudioFormat().createReaderFor(stream.release(), true));
-    if (reader == nullptr)
-        return failure(name + " is not a WAV file");
-
-    if (reader->numChannels > static_cast<unsigned int>(maxChannels))
-        return failure(name + " has " + juce::String(reader->numChannels) +
+    if (format.numChannels > maxChannels)
+        return failure(name + " has " + juce::String(format.numChannels) +
                        " channels; only mono and stereo files can be rendered");
 
     RenderInput input;
-    input.sampleRate = reader->sampleRate;
-    input.numChannels = static_cast<int>(reader->numChannels);
-    input.source = std::make_unique<juce::AudioFormatReaderSource>(reader.release(), true);
+    input.sampleRate = format.sampleRate;
+    input.numChannels = format.numChannels;
+    input.path = name;
+    auto source = std::make_unique<WavFileAudioSource>(std::move(opened.source), format);
+    input.file = source.get();
+    input.source = std::move(source);
     return input;
 }
 
@@ -39,6 +38,13 @@ RenderInput RenderInput::fromBuffer(juce::AudioBuffer<float>& audio, double samp
     input.numChannels = audio.getNumChannels();
     input.source = std::make_unique<juce::MemoryAudioSource>(audio, true, false);
     return input;
+}
+
+juce::String RenderInput::getReadError() const
+{
+    if (file == nullptr || !file->hasFailedToRead())
+        return {};
+    return "could not read the input file " + path + " to its end; it was changed during the render";
 }
 
 RenderInput RenderInput::failure(const juce::String& reason)

@@ -280,7 +280,8 @@ TEST_F(LoaderRequestTest, AfterAnySequenceTheNameThePathAndTheRateNameWhatPlays)
         juce::AudioBuffer<float> decoded;
         double sourceRate = 0.0;
         juce::String name;
-        if (!amp_dsp::decodeImpulseResponse(request, decoded, sourceRate, name))
+        if (amp_dsp::decodeImpulseResponse(request, decoded, sourceRate, name) !=
+            amp_dsp::IRDecodeResult::decoded)
             return {};
         EXPECT_EQ(name, loader.getDisplayName(Slot::A));
         EXPECT_EQ(juce::roundToInt(sourceRate), loader.getSourceSampleRate(Slot::A));

@@ -1,6 +1,7 @@
 #include "plugin/MonolithAmpProcessor.h"
 
 #include "WavFixtures.h"
+#include "tests/support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,7 @@ constexpr int hangMilliseconds = 10000;
 constexpr double maxDestroySeconds = 1.0;
 constexpr long maxPeakGrowthKiB = 200 * 1024;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
+constexpr bool sanitized = test_support::underMemorySanitizer;
 
 double secondsSince(Clock::time_point start)
 {

@@ -43,6 +43,7 @@ std::vector<float> ramp(int channel, int length)
 
 struct Decoded
 {
+    amp_dsp::IRDecodeResult result = amp_dsp::IRDecodeResult::unreadable;
     bool ok = false;
     juce::AudioBuffer<float> buffer;
     double rate = 0.0;
@@ -52,7 +53,8 @@ struct Decoded
 Decoded decode(const IRLoadRequest& request)
 {
     Decoded d;
-    d.ok = decodeImpulseResponse(request, d.buffer, d.rate, d.name);
+    d.result = decodeImpulseResponse(request, d.buffer, d.rate, d.name);
+    d.ok = d.result == amp_dsp::IRDecodeResult::decoded;
     return d;
 }
 
@@ -103,7 +105,7 @@ TEST_F(DecodeFileTest, CutsALongFileToItsFirstTwoSeconds)
     const int rate = 48000;
     std::vector<float> fiveSeconds((size_t)(5 * rate), 0.0f);
     for (size_t i = 0; i < fiveSeconds.size(); ++i)
-        fiveSeconds[i] = (float)(i % 1000) / 2000.0f;
+        fiveSeconds[i] = (float)(i % 1000) / 20000.0f; // quiet enough for the energy bound
     const auto d = decodeBytes("long.wav", makeWavBytes({fiveSeconds}, rate, SampleFormat::float32));
 
     ASSERT_TRUE(d.ok);
@@ -160,23 +162,26 @@ TEST_F(DecodeFileTest, FailsCleanlyOnSourcesItCannotRead)
     auto folder = scratch.file("folder.wav");
     folder.createDirectory();
 
+    using Result = amp_dsp::IRDecodeResult;
     const struct
     {
         const char* what;
         IRLoadRequest request;
+        Result result;
     } cases[] = {
         {"not a WAV",
-         fileRequest(scratch.write("text.wav", {text.toRawUTF8(), text.toRawUTF8() + text.length()}))},
-        {"truncated header", fileRequest(scratch.write("cut.wav", truncatedHeader))},
-        {"zero samples", fileRequest(scratch.write("empty.wav", noSamples))},
-        {"empty file", fileRequest(scratch.write("nothing.wav", {}))},
-        {"a directory", fileRequest(folder)},
-        {"a vanished path", vanishedRequest},
-        {"an empty path", fileRequest(juce::File())},
+         fileRequest(scratch.write("text.wav", {text.toRawUTF8(), text.toRawUTF8() + text.length()})),
+         Result::notDecodableWav},
+        {"truncated header", fileRequest(scratch.write("cut.wav", truncatedHeader)), Result::notDecodableWav},
+        {"zero samples", fileRequest(scratch.write("empty.wav", noSamples)), Result::noFrames},
+        {"empty file", fileRequest(scratch.write("nothing.wav", {})), Result::notDecodableWav},
+        {"a directory", fileRequest(folder), Result::unreadable},
+        {"a vanished path", vanishedRequest, Result::unreadable},
+        {"an empty path", fileRequest(juce::File()), Result::unreadable},
     };
 
     for (const auto& c : cases)
-        EXPECT_FALSE(decode(c.request).ok) << c.what;
+        EXPECT_EQ(decode(c.request).result, c.result) << c.what;
 }
 
 TEST(DecodeStock, ReadsEachCabinetFromItsEmbeddedFile)

@@ -216,7 +216,8 @@ TEST(StockCabinetPreparation, DecodesToTheEmbeddedSamples)
         juce::AudioBuffer<float> buffer;
         double sourceRate = 0.0;
         juce::String name;
-        ASSERT_TRUE(amp_dsp::decodeImpulseResponse(request, buffer, sourceRate, name));
+        ASSERT_EQ(amp_dsp::decodeImpulseResponse(request, buffer, sourceRate, name),
+                  amp_dsp::IRDecodeResult::decoded);
 
         const auto h = embeddedSamples(index);
         ASSERT_EQ(buffer.getNumSamples(), 2048);
@@ -234,7 +235,8 @@ TEST(StockCabinetPreparation, AtAHostRateOf44100ItBecomes1882SamplesWithZeroMean
         juce::AudioBuffer<float> decoded;
         double sourceRate = 0.0;
         juce::String name;
-        ASSERT_TRUE(amp_dsp::decodeImpulseResponse(request, decoded, sourceRate, name));
+        ASSERT_EQ(amp_dsp::decodeImpulseResponse(request, decoded, sourceRate, name),
+                  amp_dsp::IRDecodeResult::decoded);
 
         const auto converted = amp_dsp::resampleImpulseResponse(decoded, sourceRate, 44100.0);
         ASSERT_EQ(converted.getNumChannels(), 1);

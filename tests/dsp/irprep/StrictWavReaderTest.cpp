@@ -62,7 +62,7 @@ Decoded decodeWithOurs(const wav_fixtures::Bytes& bytes)
     amp_dsp::MemoryByteSource source(bytes.data(), bytes.size());
     StrictWavReader::Response response;
     Decoded d;
-    d.ok = StrictWavReader::readImpulseResponse(source, response);
+    d.ok = StrictWavReader::readImpulseResponse(source, response) == amp_dsp::IRDecodeResult::decoded;
     d.rate = response.sampleRate;
     d.channels = response.channels;
     return d;
@@ -122,7 +122,9 @@ TEST(StrictWavReader, GivesEachHostileFileItsOutcome)
         juce::AudioBuffer<float> buffer;
         double rate = 0.0;
         juce::String name;
-        ASSERT_EQ(amp_dsp::decodeImpulseResponse(request, buffer, rate, name), fixture.decodes);
+        ASSERT_EQ(amp_dsp::decodeImpulseResponse(request, buffer, rate, name) ==
+                      amp_dsp::IRDecodeResult::decoded,
+                  fixture.decodes);
         if (!fixture.decodes)
             continue;
 
@@ -154,8 +156,10 @@ TEST(StrictWavReader, GivesUpWhenAskedToStop)
     const auto fixture = wav_fixtures::readableFixtures().front();
     amp_dsp::MemoryByteSource source(fixture.bytes.data(), fixture.bytes.size());
     StrictWavReader::Response response;
-    EXPECT_FALSE(StrictWavReader::readImpulseResponse(source, response, [] { return true; }));
-    EXPECT_TRUE(StrictWavReader::readImpulseResponse(source, response, [] { return false; }));
+    EXPECT_EQ(StrictWavReader::readImpulseResponse(source, response, [] { return true; }),
+              amp_dsp::IRDecodeResult::stopped);
+    EXPECT_EQ(StrictWavReader::readImpulseResponse(source, response, [] { return false; }),
+              amp_dsp::IRDecodeResult::decoded);
 }
 
 // Only regular files are opened, and only small enough ones: a FIFO would block the opening thread,
@@ -169,26 +173,29 @@ TEST(RegularFileSource, OpensOnlyRegularFilesWithinTheSizeLimit)
     const auto folder = scratch.file("folder.wav");
     folder.createDirectory();
 
+    using Refusal = amp_dsp::RegularFileSource::Refusal;
     const struct
     {
         const char* what;
         juce::String path;
         std::uint64_t limit;
-        bool opens;
+        Refusal refusal;
     } cases[] = {
-        {"a small file", small.getFullPathName(), 100, true},
-        {"a file one byte over the limit", small.getFullPathName(), 99, false},
-        {"a FIFO", fifo.getFullPathName(), ImpulseResponseLimits::maxFileBytes, false},
-        {"a folder", folder.getFullPathName(), ImpulseResponseLimits::maxFileBytes, false},
-        {"a device", "/dev/zero", ImpulseResponseLimits::maxFileBytes, false},
+        {"a small file", small.getFullPathName(), 100, Refusal::none},
+        {"a file one byte over the limit", small.getFullPathName(), 99, Refusal::tooLarge},
+        {"a FIFO", fifo.getFullPathName(), ImpulseResponseLimits::maxFileBytes, Refusal::notRegular},
+        {"a folder", folder.getFullPathName(), ImpulseResponseLimits::maxFileBytes, Refusal::folder},
+        {"a device", "/dev/zero", ImpulseResponseLimits::maxFileBytes, Refusal::notRegular},
         {"a missing file", scratch.file("missing.wav").getFullPathName(), ImpulseResponseLimits::maxFileBytes,
-         false},
-        {"an empty path", "", ImpulseResponseLimits::maxFileBytes, false},
+         Refusal::missing},
+        {"an empty path", "", ImpulseResponseLimits::maxFileBytes, Refusal::missing},
     };
     for (const auto& c : cases)
     {
-        const auto source = amp_dsp::RegularFileSource::open(c.path.toStdString(), c.limit);
-        EXPECT_EQ(source != nullptr, c.opens) << c.what;
+        auto refusal = Refusal::cannotOpen;
+        const auto source = amp_dsp::RegularFileSource::open(c.path.toStdString(), c.limit, &refusal);
+        EXPECT_EQ(source != nullptr, c.refusal == Refusal::none) << c.what;
+        EXPECT_EQ(refusal, c.refusal) << c.what;
     }
 
     const auto source = amp_dsp::RegularFileSource::open(small.getFullPathName().toStdString(), 100);

@@ -25,7 +25,16 @@ ScratchFolder::ScratchFolder() : scratch("irprep"), folder(scratch.getFolder()) 
 juce::File ScratchFolder::write(const juce::String& name, const std::vector<std::uint8_t>& bytes) const
 {
     auto f = folder.getChildFile(name);
-    f.replaceWithData(bytes.data(), bytes.size());
+    // juce::File deletes a file it is to fill with nothing; an empty file is made as such.
+    if (bytes.empty())
+    {
+        f.deleteFile();
+        f.create();
+    }
+    else
+    {
+        f.replaceWithData(bytes.data(), bytes.size());
+    }
     return f;
 }
 } // namespace irprep_test

@@ -361,6 +361,11 @@ std::vector<Fixture> hostileFixtures()
     out.push_back(decoding("float64", floatFile({0.5, -0.25, 1.0e-300, 3.0}, 48000, 64), 1, 4));
     out.push_back(decoding("float-nan-and-infinity",
                            floatFile({std::nan(""), std::numeric_limits<double>::infinity(), 0.5}), 1, 3));
+    // Energies no cabinet file reaches, every sample within the peak bound: half a second of full-scale
+    // noise (a referred L2 norm near 89) and 8192 samples of a full-scale constant (near 90).
+    out.push_back(
+        failing("full-scale-noise", wavFile(formatBody(formatPcm, 1, 48000, 8), noiseBytes(24000, 8))));
+    out.push_back(failing("full-scale-constant", floatFile(std::vector<double>(8192, 1.0))));
 
     // The structure of the file.
     {
