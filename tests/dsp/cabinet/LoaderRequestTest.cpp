@@ -396,7 +396,8 @@ TEST_F(LoaderRequestTest, AFileGoneByARateChangeGivesWayToTheStockChoiceAndKeeps
     juce::String name;
     amp_dsp::IRLoadRequest request;
     request.stockIndex = 1;
-    ASSERT_TRUE(amp_dsp::decodeImpulseResponse(request, stock, sourceRate, name));
+    ASSERT_EQ(amp_dsp::decodeImpulseResponse(request, stock, sourceRate, name),
+              amp_dsp::IRDecodeResult::decoded);
     const auto converted = amp_dsp::resampleImpulseResponse(stock, sourceRate, 96000.0);
     const std::vector<float> expected(converted.getReadPointer(0),
                                       converted.getReadPointer(0) + converted.getNumSamples());
