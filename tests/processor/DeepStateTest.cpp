@@ -1,6 +1,7 @@
 #include "tests/processor/ProcessorFixture.h"
 
 #include "processor/StateBlockParser.h"
+#include "tests/support/NestedStates.h"
 #include "tests/support/SmallStackThread.h"
 
 #include <string>
@@ -55,32 +56,7 @@ protected:
         sourceSave = stateOf(source);
     }
 
-    // The source's save with a chain of elements in its root, after the PARAM elements, that puts the
-    // deepest element at the given depth: the root lies at 1, as in every save its PARAM elements lie
-    // at 2. Left open, neither the chain nor the root has its end tag.
-    std::string nestedSave(int depth, bool closed) const
-    {
-        const auto save = xmlTextOf(sourceSave);
-        const auto rootEnd = save.rfind("</CORVANE_STATE>");
-        EXPECT_NE(rootEnd, std::string::npos);
-        auto text = save.substr(0, rootEnd) + repeated("<a>", depth - 1);
-        if (closed)
-            text += repeated("</a>", depth - 1) + save.substr(rootEnd);
-        return text;
-    }
-
     juce::MemoryBlock sourceSave;
-};
-
-struct NestingCase
-{
-    const char* what;
-    int depth;
-};
-
-const NestingCase nestingCases[] = {
-    {"as deep as our saves", 2}, {"at the limit", limit}, {"one beyond the limit", limit + 1},
-    {"1,000 deep", 1000},        {"30,000 deep", 30000},
 };
 } // namespace
 
@@ -89,12 +65,12 @@ const NestingCase nestingCases[] = {
 // or ill-formed one changes nothing.
 TEST_F(DeepStateTest, NestingBeyondTheLimitIsRefusedAndChangesNothing)
 {
-    for (const auto& c : nestingCases)
+    for (const auto& c : nested_states::depths)
     {
         for (const bool closed : {true, false})
         {
-            SCOPED_TRACE(std::string(c.what) + (closed ? ", closed" : ", left open"));
-            const auto text = nestedSave(c.depth, closed);
+            SCOPED_TRACE(nested_states::describe(c, closed));
+            const auto text = nested_states::nestedText(sourceSave, c.depth, closed);
             EXPECT_EQ(acceptable(text), c.depth <= limit);
 
             const auto before = stateOf(processor);
@@ -110,7 +86,7 @@ TEST_F(DeepStateTest, NestingBeyondTheLimitIsRefusedAndChangesNothing)
 // has room to spare at the limit on the same stack.
 TEST_F(DeepStateTest, ATreeAtTheLimitIsWalkedOnASmallStack)
 {
-    const auto block = blockOf(nestedSave(limit, true));
+    const auto block = blockOf(nested_states::nestedText(sourceSave, limit, true));
     SmallStackThread::runToCompletion(
         [&]
         {

@@ -16,23 +16,6 @@ std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& state)
     return juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
 }
 
-juce::MemoryBlock blockOf(const std::string& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(xml.size() + 1));
-    out.write(xml.data(), xml.size());
-    out.writeByte(0);
-    return block;
-}
-
-std::string xmlTextOf(const juce::MemoryBlock& state)
-{
-    const auto* bytes = static_cast<const char*>(state.getData());
-    return std::string(bytes + 8, state.getSize() - 9);
-}
-
 void setParameter(MonolithAmpProcessor& processor, const char* id, float value)
 {
     auto* parameter = processor.getValueTreeState().getParameter(id);
