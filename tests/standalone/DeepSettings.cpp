@@ -15,12 +15,9 @@ std::string repeated(const std::string& text, int times)
     return result;
 }
 
-// A chain of elements, as XML or escaped as text within a value.
-std::string chain(int elements, bool closed, bool escaped)
+std::string chain(int elements, bool closed)
 {
-    const auto open = escaped ? "&lt;a&gt;" : "<a>";
-    const auto close = escaped ? "&lt;/a&gt;" : "</a>";
-    return repeated(open, elements) + (closed ? repeated(close, elements) : "");
+    return repeated("<a>", elements) + (closed ? repeated("</a>", elements) : "");
 }
 
 const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
@@ -38,11 +35,14 @@ std::string settingsText(Placement placement, int depth, bool closed, const juce
     {
     case Placement::inTheFile:
         // PROPERTIES at 1 and VALUE at 2: the chain below them.
-        return header + marker + audioSetup + "  <VALUE name=\"nested\">" + chain(depth - 2, closed, false) +
+        return header + marker + audioSetup + "  <VALUE name=\"nested\">" + chain(depth - 2, closed) +
                (closed ? "</VALUE>\n" + footer : "");
     case Placement::inTheAudioSetup:
-        return header + marker + "  <VALUE name=\"audioSetup\" val=\"" + chain(depth, closed, true) +
-               "\"/>\n" + footer;
+        // In a quoted value '<' and '>' are text to JUCE's parser, escaped or not. Escaped, they would
+        // take the parser a time that grows with the square of their number: it appends each to the
+        // value on its own, reallocating it every time.
+        return header + marker + "  <VALUE name=\"audioSetup\" val=\"" + chain(depth, closed) + "\"/>\n" +
+               footer;
     case Placement::inThePluginState:
         break;
     }

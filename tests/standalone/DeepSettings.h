@@ -12,7 +12,7 @@ enum class Placement
 {
     // In the file's own XML, as a value JUCE keeps as an element: the file is that deep.
     inTheFile,
-    // Escaped, as the text of the audio setup, which JUCE parses at every start.
+    // As the text of the audio setup, an attribute value, which JUCE parses at every start.
     inTheAudioSetup,
     // As the plug-in's state, a state block in JUCE's base64 ("filterState").
     inThePluginState,
