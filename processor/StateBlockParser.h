@@ -23,8 +23,9 @@ public:
     // recurses once per level, and so do the XmlElement's destructor and its writer, so a crafted
     // document of some thousands of levels overflows the stack of the thread that restores it (a
     // host may give that thread 1 MiB or less). Our saves are 2 deep (the root and its PARAM
-    // elements) and the Standalone's settings 3 or 4; 64 leaves a wide margin above them, while a
-    // parse 64 deep takes a few tens of KiB of stack even under AddressSanitizer.
+    // elements) and the Standalone's settings 3 or 4; 64 leaves a wide margin above them, while the
+    // parser takes some 400 bytes of stack a level (about 2 KB under AddressSanitizer), so 64 levels
+    // fit a thread of 512 KiB four times over even there.
     static constexpr int maxElementDepth = 64;
 
     // The document's root element, or null when the block is not a state block or its text is not
