@@ -38,9 +38,9 @@ StandaloneSettingsGuard::Outcome StandaloneSettingsGuard::check(const juce::File
 
 bool StandaloneSettingsGuard::isSafeToRead(const juce::File& settingsFile)
 {
-    // The Standalone writes its settings as XML. JUCE takes a file for its binary format when it starts
-    // with that format's magic number, and then parses no XML of it, but the values are checked below
-    // whichever way JUCE reads them.
+    // The Standalone writes its settings as XML, so the whole file is held to what the state parser
+    // accepts, even one that JUCE would read in its binary format (which starts with a magic number,
+    // and of which JUCE parses no XML). The values are checked as JUCE reads them, in either format.
     std::string text;
     if (!readRegularFile(settingsFile, maxFileBytes, text) ||
         !StateBlockParser::isAcceptableXml(text.data(), text.size()))
