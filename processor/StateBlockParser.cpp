@@ -62,6 +62,9 @@ bool isValidUtf8(const unsigned char* text, std::size_t length) noexcept
     return true;
 }
 
+// One pass over the text that follows JUCE 7.0.5's XmlDocument through its markup, so that it refuses
+// what the parser mishandles and counts the elements the parser descends into (it recurses once per
+// level) exactly where the parser would.
 class Scanner
 {
 public:
@@ -87,6 +90,9 @@ public:
     }
 
 private:
+    bool atEnd() const noexcept { return position == length; }
+    unsigned char current() const noexcept { return static_cast<unsigned char>(text[position]); }
+
     bool startsWith(const char* prefix) const noexcept
     {
         const auto n = std::strlen(prefix);
@@ -114,16 +120,161 @@ private:
             position += 3;
     }
 
-    // At '<': a processing instruction or any "<!" construct (DOCTYPE and the other declarations, but
-    // also comments and CDATA sections, which our saves never hold: whether "<!--" opens a comment
-    // depends on where it stands, inside an attribute value it does not, and the check stays simple
-    // only by not skipping anything) is refused; anything else is left for the parser.
+    // A processing instruction or any "<!" construct (DOCTYPE and the other declarations, but also
+    // comments and CDATA sections, which our saves never hold: whether "<!--" opens a comment depends
+    // on where it stands, inside an attribute value it does not, and the check stays simple only by
+    // refusing them wherever they stand).
+    bool atRefusedMarkup() const noexcept { return startsWith("<?") || startsWith("<!"); }
+
+    // At '<' in content: an end tag, or what the parser takes for a start tag.
     bool markup() noexcept
     {
-        if (startsWith("<?") || startsWith("<!"))
+        if (atRefusedMarkup())
+            return false;
+        if (startsWith("</"))
+            return endTag();
+        return startTag();
+    }
+
+    // The parser ends the innermost element at "</" and goes on after the next '>', whatever stands
+    // between (a name, quotes, another '<').
+    bool endTag() noexcept
+    {
+        position += 2;
+        openElements = openElements > 0 ? openElements - 1 : 0;
+        while (!atEnd() && current() != '>')
+        {
+            if (!otherCharacter())
+                return false;
+        }
+        if (!atEnd())
+            ++position;
+        return true;
+    }
+
+    // The parser's reading of a start tag: a name (after white space, which it allows), then
+    // attributes, each a name, '=' and a quoted value, with white space between, until "/>" or '>'.
+    // It opens a level only at that '>'. When the tag is cut short by anything else, the element ends
+    // there without children and the parser reads on as content: from the offending character itself,
+    // or just after it when an attribute's name is not followed by '='. Outside quoted values the
+    // parser tells white space and name characters apart by the C library's wide character classes,
+    // which depend on the locale for anything but ASCII, so a tag that is not ASCII there is refused.
+    bool startTag() noexcept
+    {
+        ++position;
+        if (!skipMarkupWhiteSpace())
+            return false;
+        if (atEnd() || !isNameCharacter(current()))
+            return true; // no name, no element: the text goes on from here
+
+        // Counted where the element starts, so that a tag the text ends in counts as an opened level.
+        if (openElements + 1 > StateBlockParser::maxElementDepth)
+            return false;
+        skipName();
+
+        for (;;)
+        {
+            if (!skipMarkupWhiteSpace())
+                return false;
+            if (atEnd())
+                return true;
+            if (startsWith("/>"))
+            {
+                position += 2;
+                return true;
+            }
+            if (current() == '>')
+            {
+                ++position;
+                ++openElements;
+                return true;
+            }
+            if (!isNameCharacter(current()))
+                return true; // the element ends, and the text goes on from this character
+
+            const auto next = attribute();
+            if (next != Tag::goesOn)
+                return next == Tag::ends;
+        }
+    }
+
+    enum class Tag
+    {
+        goesOn,
+        ends,
+        refused
+    };
+
+    // At an attribute's name: whether the parser goes on with the tag after it.
+    Tag attribute() noexcept
+    {
+        skipName();
+        if (!skipMarkupWhiteSpace())
+            return Tag::refused;
+        if (atEnd())
+            return Tag::ends;
+        if (current() != '=')
+        {
+            // The parser takes this character in looking for the '=', and reads on after it.
+            return otherCharacter() ? Tag::ends : Tag::refused;
+        }
+
+        ++position;
+        if (!skipMarkupWhiteSpace())
+            return Tag::refused;
+        if (atEnd() || (current() != '"' && current() != '\''))
+            return Tag::ends; // no value: the text goes on from this character
+        return quotedValue() ? Tag::goesOn : Tag::refused;
+    }
+
+    // From the opening quote to just past the closing one, or to the end of the text. The value is
+    // text to the parser: '<', '>' and "/>" inside it are no markup.
+    bool quotedValue() noexcept
+    {
+        const auto quote = current();
+        ++position;
+        while (!atEnd() && current() != quote)
+        {
+            if (!otherCharacter())
+                return false;
+        }
+        if (!atEnd())
+            ++position;
+        return true;
+    }
+
+    // One character or entity of text the parser reads without looking for markup: entities are
+    // checked, and what the scan refuses anywhere is refused here as well.
+    bool otherCharacter() noexcept
+    {
+        if (current() == '&')
+            return entity();
+        if (current() == '<' && atRefusedMarkup())
             return false;
         ++position;
         return true;
+    }
+
+    // The parser's white space between markup: ASCII space and \t to \r. False at anything that is not
+    // ASCII, which the parser may take for white space in one locale and not in another.
+    bool skipMarkupWhiteSpace() noexcept
+    {
+        while (!atEnd() && (current() == ' ' || (current() >= '\t' && current() <= '\r')))
+            ++position;
+        return atEnd() || current() < 0x80;
+    }
+
+    // The parser's name characters, among ASCII.
+    static bool isNameCharacter(unsigned char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-' || c == ':' || c == '.';
+    }
+
+    void skipName() noexcept
+    {
+        while (!atEnd() && isNameCharacter(current()))
+            ++position;
     }
 
     // At '&': one of the five named entities, or a complete numeric reference to a Unicode character.
@@ -174,6 +325,8 @@ private:
     const char* text;
     std::size_t length;
     std::size_t position = 0;
+    // The elements the parser has descended into and not yet left.
+    int openElements = 0;
 };
 } // namespace
 

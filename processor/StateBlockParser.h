@@ -19,6 +19,15 @@ class StateBlockParser
 public:
     static constexpr juce::uint32 magicNumber = 0x21324356;
 
+    // The deepest an element of an accepted document may lie, the root at depth 1. JUCE's parser
+    // recurses once per level, and so do the XmlElement's destructor and its writer, so a crafted
+    // document of some thousands of levels overflows the stack of the thread that restores it (a
+    // host may give that thread 1 MiB or less). Our saves are 2 deep (the root and its PARAM
+    // elements) and the Standalone's settings 3 or 4; 64 leaves a wide margin above them, while the
+    // parser takes some 400 bytes of stack a level (about 2 KB under AddressSanitizer), so 64 levels
+    // fit a thread of 512 KiB four times over even there.
+    static constexpr int maxElementDepth = 64;
+
     // The document's root element, or null when the block is not a state block or its text is not
     // acceptable (see isAcceptableXml) or not well-formed. At most the length field's count of bytes
     // is read, never more than the block holds; the text ends at the first 0 byte.
@@ -26,8 +35,10 @@ public:
 
     // True when the text is valid UTF-8 and holds no processing instruction but a leading XML
     // declaration, no "<!" at all (no DOCTYPE or other declaration, and no comment or CDATA section
-    // either, which our saves never hold), and no entity reference but the five named ones (&amp;
-    // &lt; &gt; &quot; &apos;) and complete numeric references to Unicode characters.
+    // either, which our saves never hold), no entity reference but the five named ones (&amp;
+    // &lt; &gt; &quot; &apos;) and complete numeric references to Unicode characters, no element
+    // deeper than maxElementDepth, counted as JUCE's parser descends (a start tag the text ends in
+    // counts as opened), and its tags are ASCII outside their quoted attribute values.
     static bool isAcceptableXml(const char* text, std::size_t length);
 };
 } // namespace amp_ui

@@ -2,25 +2,33 @@
 // and sanitizers, over a core compiled the same way, by tools/run-fuzz.sh (`make fuzz`), and with the
 // normal compiler into StateReplayMain.cpp, which feeds it tests/fuzz/state-corpus in the test suite.
 //
-// The first byte of an input says what the rest is:
+// The first byte of an input says what the rest is, by its two low bits:
 //
-//   low bit 0 ('r', say)  a state block exactly as a host hands it to setStateInformation;
-//   low bit 1 ('w', say)  the XML text alone, which this target wraps in the header copyXmlToBinary
-//                         writes (magic, text length, the text, a NUL).
+//   x1 ('w', say)  the XML text alone, which this target wraps in the header copyXmlToBinary writes
+//                  (magic, text length, the text, a NUL);
+//   10 ('r', say)  a state block exactly as a host hands it to setStateInformation;
+//   00 ('t', say)  a program of StateTreeGenerator, which writes the text of a tree as deep and as
+//                  wide as it asks (tens of thousands of levels, closed or left open, sibling lists,
+//                  attributes, markup JUCE's parser reads in ways of its own), wrapped as 'w' text is.
 //
 // Raw blocks reach the header's checks; wrapped text lets mutations reach the XML parser and the
-// restore itself instead of mostly breaking the length field.
+// restore itself instead of mostly breaking the length field; trees reach depths and widths that
+// mutations of a save's bytes never build.
 //
 // One processor serves every input. Each input starts from the state it saved right after construction
 // (restored again unless the processor still saves as that block, and then it must save as that very
 // block: S0); the target restores the input and saves (S1). Every parameter must then stand at a finite
-// value within its range. When S1 differs from S0 the input was taken, and restoring S1 must save S1
+// value within its range, and the tree the state's parser makes of the block, if any, lies within its
+// depth limit (one deeper would have crashed with a stack overflow long before). When S1 differs
+// from S0 the input was taken, and restoring S1 must save S1
 // again byte for byte: whatever a restore leaves, a save stores something that restores to itself.
 // Audio plays throughout, a quiet tone in blocks of 128 samples at 48 kHz, and every output sample must
 // be finite. Any breach is printed and aborts, which both libFuzzer and the replay driver report as a
 // failure.
 
+#include "StateTreeGenerator.h"
 #include "plugin/MonolithAmpProcessor.h"
+#include "processor/StateBlockParser.h"
 
 #include <juce_events/juce_events.h>
 
@@ -30,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace juce
@@ -88,6 +97,8 @@ public:
 
     void run(const void* data, int size)
     {
+        checkParsedDepth(data, size);
+
         // After an input that was refused the processor already saves as the baseline, and restoring
         // it again would only reload both cabinets.
         auto before = save();
@@ -117,6 +128,8 @@ public:
 
         play();
     }
+
+    const StateTreeGenerator& treeGenerator() const { return generator; }
 
 private:
     juce::MemoryBlock save()
@@ -150,6 +163,35 @@ private:
                 return false;
             playBlock();
         }
+    }
+
+    // The deepest element of the tree the state's parser makes of the block, walked without recursion.
+    static void checkParsedDepth(const void* data, int size)
+    {
+        const auto xml = amp_ui::StateBlockParser::parse(data, size);
+        if (xml == nullptr)
+            return;
+        int deepest = 0;
+        std::vector<std::pair<const juce::XmlElement*, int>> pending{{xml.get(), 1}};
+        while (!pending.empty())
+        {
+            const auto [element, depth] = pending.back();
+            pending.pop_back();
+            deepest = std::max(deepest, depth);
+            for (const auto* child : element->getChildIterator())
+                pending.emplace_back(child, depth + 1);
+        }
+        if (deepest > amp_ui::StateBlockParser::maxElementDepth)
+            fail("the parser returned a tree " + std::to_string(deepest) + " deep");
+    }
+
+    static std::vector<std::string> parameterIdsOf(const juce::AudioProcessor& processor)
+    {
+        std::vector<std::string> ids;
+        for (const auto* parameter : processor.getParameters())
+            if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*>(parameter))
+                ids.push_back(ranged->getParameterID().toStdString());
+        return ids;
     }
 
     // Whatever a block holds, a restore leaves every parameter at a finite value within its range.
@@ -209,6 +251,7 @@ private:
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     MonolithAmpProcessor processor;
+    const StateTreeGenerator generator{MonolithAmpProcessor::stateType, parameterIdsOf(processor)};
     juce::MemoryBlock baseline;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
@@ -249,10 +292,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto block = wrapXmlText(rest, restSize);
         harness().run(block.data(), static_cast<int>(block.size()));
     }
-    else
+    else if ((data[0] & 2) != 0)
     {
         // The input's own bytes, which end where the block ends: AddressSanitizer sees any read beyond.
         harness().run(rest, static_cast<int>(restSize));
+    }
+    else
+    {
+        const auto text = harness().treeGenerator().generate(rest, restSize);
+        const auto block = wrapXmlText(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        harness().run(block.data(), static_cast<int>(block.size()));
     }
     return 0;
 }

@@ -6,15 +6,18 @@
 // Each input passes when LLVMFuzzerTestOneInput returns; a breach of its checks aborts, and the abort
 // names the input being replayed.
 //
-// The seed corpus in tests/fuzz/state-corpus is this program's --write-corpus output (the save-*, xml-*
-// and block-* files) plus any inputs libFuzzer found, minimised with -merge=1 (the files named by their
-// SHA-1). A seed's first byte is the target's mode: 'r' for a state block as it is, 'w' for XML text
-// the target wraps in the block's header. To regenerate the first part after changing the state:
+// The seed corpus in tests/fuzz/state-corpus is this program's --write-corpus output (the save-*, xml-*,
+// block-* and tree-* files) plus any inputs libFuzzer found, minimised with -merge=1 (the files named by
+// their SHA-1). A seed's first byte is the target's mode: 'r' for a state block as it is, 'w' for XML
+// text the target wraps in the block's header, 't' for a program of StateTreeGenerator. To regenerate
+// the first part after changing the state:
 //
 //   build/test/tests/fuzz/state_fuzz_replay --write-corpus tests/fuzz/state-corpus
 
 #include "ReplayInputs.h"
+#include "StateTreeGenerator.h"
 #include "plugin/MonolithAmpProcessor.h"
+#include "processor/StateBlockParser.h"
 
 #include <juce_events/juce_events.h>
 
@@ -35,6 +38,7 @@ using replay_inputs::Bytes;
 
 constexpr char rawMode = 'r';
 constexpr char wrappedMode = 'w';
+constexpr char treeMode = 't';
 
 //==============================================================================
 // The generated seeds
@@ -57,6 +61,63 @@ Seed rawSeed(std::string name, const juce::MemoryBlock& block)
 Seed textSeed(std::string name, const std::string& text)
 {
     return {std::move(name), withMode(wrappedMode, text.data(), text.size())};
+}
+
+Seed treeSeed(std::string name, std::uint8_t ending, const Bytes& operations)
+{
+    Bytes program{ending};
+    program.insert(program.end(), operations.begin(), operations.end());
+    return {std::move(name), withMode(treeMode, program.data(), program.size())};
+}
+
+// A run's operation and its count, as StateTreeGenerator reads them.
+Bytes run(StateTreeGenerator::Op op, int count, int argument = 0)
+{
+    const auto stored = count - 1;
+    return {StateTreeGenerator::byteOf(op, argument), static_cast<std::uint8_t>(stored & 0xff),
+            static_cast<std::uint8_t>(stored >> 8)};
+}
+
+Bytes joined(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Trees as deep and as wide as the generator builds them: at the parser's limit and beyond, closed
+// and left open, wide, and odd markup where a level more or less decides.
+std::vector<Seed> treeSeeds()
+{
+    using Op = StateTreeGenerator::Op;
+    using Ending = StateTreeGenerator::Ending;
+    constexpr int limit = amp_ui::StateBlockParser::maxElementDepth;
+    const auto gain = [](int tenths) {
+        return Bytes{StateTreeGenerator::byteOf(Op::parameter, 0), static_cast<std::uint8_t>(tenths)};
+    };
+
+    Bytes oddMarkup;
+    for (int i = 0; i < 16; ++i)
+        oddMarkup.push_back(StateTreeGenerator::byteOf(Op::oddMarkup, i));
+    Bytes attributes;
+    for (int i = 0; i < 32; ++i)
+        attributes.push_back(StateTreeGenerator::byteOf(Op::open, i));
+
+    return {
+        // The root lies at 1: a run of limit - 1 reaches the limit.
+        treeSeed("tree-at-the-limit", Ending::closeAll, joined({gain(25), run(Op::openRun, limit - 1)})),
+        treeSeed("tree-one-beyond-the-limit", Ending::closeAll, joined({gain(25), run(Op::openRun, limit)})),
+        treeSeed("tree-30000-closed", Ending::closeAll, run(Op::openRun, 29999)),
+        treeSeed("tree-30000-left-open", Ending::leftOpen, run(Op::openRun, 29999)),
+        // The root, limit - 2 levels and the cut start tag: the limit.
+        treeSeed("tree-cut-in-a-start-tag-at-the-limit", Ending::cutStartTag, run(Op::openRun, limit - 2)),
+        treeSeed("tree-wide", Ending::closeAll,
+                 joined({run(Op::siblingRun, 20000, 1), run(Op::siblingRun, 20000, 3), gain(40)})),
+        treeSeed("tree-odd-markup-near-the-limit", Ending::closeAll,
+                 joined({gain(30), run(Op::openRun, limit - 3), oddMarkup})),
+        treeSeed("tree-attributes", Ending::closeAll, joined({gain(30), attributes, run(Op::closeRun, 16)})),
+    };
 }
 
 juce::MemoryBlock saveOf(MonolithAmpProcessor& processor)
@@ -204,6 +265,8 @@ std::vector<Seed> generatedSeeds()
     cutSequence.setSize(cutSequence.getSize() - 1);
     seeds.push_back(rawSeed("block-cut-utf8-sequence-at-the-end", cutSequence));
 
+    for (auto& seed : treeSeeds())
+        seeds.push_back(std::move(seed));
     return seeds;
 }
 

@@ -18,6 +18,8 @@ constexpr const char* stockNames[] = {"1x12 Open Ceramic", "1x12 Open Alnico", "
 using test_support::stateOf;
 void restore(juce::AudioProcessor& processor, const juce::MemoryBlock& state);
 std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& state);
+using test_support::blockOf;
+using test_support::xmlTextOf;
 
 // Sets a parameter to a value in its own units (dB, Hz, choice index), the way a host does.
 void setParameter(MonolithAmpProcessor& processor, const char* id, float value);

@@ -2,7 +2,7 @@
 # Runs the built Standalone with saved settings that choose JACK, the way a user who picked JACK in
 # its audio settings starts it again, and asks it to quit with a signal.
 #
-# Usage: run-standalone-jack.sh <Standalone executable> <plug-in name> <case>
+# Usage: run-standalone-jack.sh <Standalone executable> <plug-in name> <case> [<settings writer>]
 #   quit-on-int   a JACK server of its own (the dummy backend, no sound card): the Standalone's client
 #                 joins it with its ports connected to the server's system ports; SIGINT, which JUCE's
 #                 Linux event loop handles, ends it through its normal shutdown: exit status 0, its
@@ -11,19 +11,37 @@
 #                 ends by the signal: it must end at once, and the server must drop its ports.
 #   no-server     no JACK server: the Standalone must still start (on another device type, or none)
 #                 and quit on SIGINT with exit status 0.
+#   deep-in-the-file, deep-in-the-audio-setup, deep-in-the-plugin-state
+#                 no JACK server, and settings that hold a tree 30,000 levels deep (written by the
+#                 settings writer, standalone_deep_settings) in the file's own XML, in the audio setup
+#                 or in the plug-in's state, on a stack of 512 KiB: the Standalone must start and quit
+#                 on SIGINT with exit status 0. The first two files are moved aside as they were and
+#                 fresh settings written; the third is kept, with its own value, and the plug-in's
+#                 restore refuses the state.
 # Needs an X display (run it under xvfb-run), jackd and jack_lsp.
 set -euo pipefail
 
-if (($# != 3)); then
-    echo "usage: $0 <Standalone executable> <plug-in name> <quit-on-int|quit-on-term|no-server>" >&2
+if (($# < 3 || $# > 4)); then
+    echo "usage: $0 <Standalone executable> <plug-in name> <quit-on-int|quit-on-term|no-server|deep-...>" \
+        "[<settings writer>]" >&2
     exit 2
 fi
 standalone=$1
 name=$2
 case=$3
+settings_writer=${4:-}
+with_server=false
 case $case in
-    quit-on-int | no-server) quit_signal=INT ;;
-    quit-on-term) quit_signal=TERM ;;
+    quit-on-int) quit_signal=INT with_server=true ;;
+    quit-on-term) quit_signal=TERM with_server=true ;;
+    no-server) quit_signal=INT ;;
+    deep-in-the-file | deep-in-the-audio-setup | deep-in-the-plugin-state)
+        quit_signal=INT
+        [[ -x $settings_writer ]] || {
+            echo "the $case case needs the settings writer" >&2
+            exit 2
+        }
+        ;;
     *)
         echo "unknown case $case" >&2
         exit 2
@@ -125,7 +143,7 @@ wait_for() {
 export JACK_DEFAULT_SERVER="cinderpeak-test-$$-$RANDOM"
 export JACK_NO_START_SERVER=1
 
-if [[ $case != no-server ]]; then
+if $with_server; then
     jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 2 \
         >"$work/jackd.log" 2>&1 &
     jackd_pid=$!
@@ -141,7 +159,11 @@ fi
 home="$work/home"
 settings="$home/.config/$name.settings"
 mkdir -p "$home/.config"
-cat >"$settings" <<XML
+if [[ $case == deep-* ]]; then
+    "$settings_writer" "${case#deep-}" "$settings"
+    cp "$settings" "$work/written-settings"
+else
+    cat >"$settings" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 
 <PROPERTIES>
@@ -151,8 +173,20 @@ cat >"$settings" <<XML
   </VALUE>
 </PROPERTIES>
 XML
+fi
 
-HOME=$home XDG_CONFIG_HOME=$home/.config "$standalone" >"$work/standalone.log" 2>&1 &
+# A host may give the thread that restores a plug-in's state 1 MiB of stack or less; the deep cases
+# give the Standalone, its main thread included, half of that.
+stack_kib=
+if [[ $case == deep-* ]]; then
+    stack_kib=512
+fi
+(
+    if [[ -n $stack_kib ]]; then
+        ulimit -s "$stack_kib"
+    fi
+    HOME=$home XDG_CONFIG_HOME=$home/.config exec "$standalone"
+) >"$work/standalone.log" 2>&1 &
 standalone_pid=$!
 started=$(now_us)
 
@@ -188,7 +222,7 @@ catches_sigint() {
     [[ -n $mask ]] && (((16#$mask & 2) != 0))
 }
 
-if [[ $case == no-server ]]; then
+if ! $with_server; then
     wait_for "$startup_seconds" "the Standalone catches SIGINT" "$standalone_pid" catches_sigint
     echo "Standalone up after $(seconds_since "$started") s"
 else
@@ -207,7 +241,7 @@ wait "$standalone_pid" || status=$?
 standalone_pid=
 echo "ended $(seconds_since "$asked") s after SIG$quit_signal with exit status $status"
 
-if [[ $case != no-server ]]; then
+if $with_server; then
     client_gone() {
         local ports
         ports=$(jack_lsp 2>/dev/null) || return 1
@@ -235,6 +269,24 @@ case $quit_signal in
         ((status == 143 || status == 0)) || fail "exit status $status after SIGTERM"
         ;;
 esac
-echo "settings after quitting:"
-cat "$settings"
+
+# The writer puts a value of the file's own first.
+if [[ $case == deep-* ]]; then
+    own_value=$(grep -m1 -o '<VALUE name="[^"]*" val="[^"]*"/>' "$work/written-settings")
+fi
+case $case in
+    deep-in-the-plugin-state)
+        [[ ! -e $settings.refused ]] || fail "settings holding a deep state were moved aside"
+        grep -qF "$own_value" "$settings" || fail "the settings' own value $own_value was lost"
+        ;;
+    deep-*)
+        cmp -s "$settings.refused" "$work/written-settings" ||
+            fail "the refused settings were not moved aside as they were"
+        ! grep -qF "$own_value" "$settings" || fail "the refused settings were read"
+        ;;
+esac
+
+echo "settings after quitting (their first 2000 bytes):"
+head -c 2000 "$settings"
+echo
 echo PASS

@@ -15,6 +15,23 @@ juce::MemoryBlock stateOf(juce::AudioProcessor& processor)
     return block;
 }
 
+juce::MemoryBlock blockOf(const std::string& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(xml.size() + 1));
+    out.write(xml.data(), xml.size());
+    out.writeByte(0);
+    return block;
+}
+
+std::string xmlTextOf(const juce::MemoryBlock& state)
+{
+    const auto* bytes = static_cast<const char*>(state.getData());
+    return std::string(bytes + 8, state.getSize() - 9);
+}
+
 std::vector<float> valuesOf(juce::AudioProcessor& processor)
 {
     std::vector<float> values;

@@ -3,12 +3,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace test_support
 {
 // The processor's saved state, as a host stores it.
 juce::MemoryBlock stateOf(juce::AudioProcessor& processor);
+// A state block around the XML text, as copyXmlToBinary writes one, and the text of such a block.
+juce::MemoryBlock blockOf(const std::string& xml);
+std::string xmlTextOf(const juce::MemoryBlock& state);
 // The legal value every parameter stands at, in its own units and parameter order: a switch set to
 // 0.2 stands at off.
 std::vector<float> valuesOf(juce::AudioProcessor& processor);

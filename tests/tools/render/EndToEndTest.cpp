@@ -1,4 +1,8 @@
 #include "TestAudio.h"
+#include "processor/StateBlockParser.h"
+#include "tests/support/NestedStates.h"
+#include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/SmallStackThread.h"
 #include "tests/support/TestFiles.h"
 
 #include "tools/render/OfflineRenderer.h"
@@ -20,6 +24,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 namespace
 {
 constexpr double tailSeconds = 2.5;
+constexpr int limit = amp_ui::StateBlockParser::maxElementDepth;
 
 struct RunResult
 {
@@ -47,7 +52,22 @@ protected:
     RunResult run(const juce::StringArray& args,
                   int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr) const
     {
-        juce::StringArray command{CINDERPEAK_RENDER_BINARY};
+        return runCommand(juce::StringArray{CINDERPEAK_RENDER_BINARY}, args, streams);
+    }
+
+    // The same with the stack limited, through the shell's ulimit, to as little as the thread a host
+    // restores a state on may have.
+    RunResult runOnSmallStack(const juce::StringArray& args) const
+    {
+        const auto kib = static_cast<int>(test_support::SmallStackThread::stackBytes / 1024);
+        const juce::StringArray shell{"/bin/sh", "-c",
+                                      "ulimit -s " + juce::String(kib) + " && exec \"$0\" \"$@\"",
+                                      CINDERPEAK_RENDER_BINARY};
+        return runCommand(shell, args, juce::ChildProcess::wantStdErr);
+    }
+
+    RunResult runCommand(juce::StringArray command, const juce::StringArray& args, int streams) const
+    {
         for (const auto& arg : args)
             command.add(arg.replace("{dir}", folder.getFullPathName()));
 
@@ -277,6 +297,41 @@ TEST_F(EndToEndTest, SavedStatesRoundTrip)
     EXPECT_NEAR(gainStoredIn(file("first.state")), 7.5f, 0.01f);
     EXPECT_NEAR(gainStoredIn(file("second.state")), 7.5f, 0.01f);
     EXPECT_NEAR(gainStoredIn(file("third.state")), 2.0f, 0.01f);
+}
+
+// A state file nested deeper than the plug-in takes is refused as one that is not its state: one line,
+// a failed exit and no output, and no crash on a small stack; at the limit it renders.
+TEST_F(EndToEndTest, RefusesStatesNestedTooDeeply)
+{
+    makeInput("in.wav", 1, 0.05, 48000.0, 16);
+    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    const auto save = test_support::stateOf(*processor);
+
+    const struct
+    {
+        int depth;
+        bool closed;
+    } cases[] = {{limit, true}, {limit + 1, true}, {30000, true}, {30000, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.depth << (c.closed ? " deep, closed" : " deep, left open"));
+        const auto block = test_support::blockOf(nested_states::nestedText(save, c.depth, c.closed));
+        file("deep.state").replaceWithData(block.getData(), block.getSize());
+        file("out.wav").deleteFile();
+
+        const auto result = runOnSmallStack(
+            {"{dir}/in.wav", "{dir}/out.wav", "--no-tail", "--quiet", "--state", "{dir}/deep.state"});
+        if (c.depth <= limit)
+        {
+            EXPECT_EQ(result.exitCode, 0) << result.output;
+            EXPECT_TRUE(file("out.wav").existsAsFile());
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.output, "cinderpeak-render: " + file("deep.state").getFullPathName() +
+                                     " is not a state file of this plug-in");
+        EXPECT_FALSE(file("out.wav").exists());
+    }
 }
 
 TEST_F(EndToEndTest, PrintsUsageOnRequest)

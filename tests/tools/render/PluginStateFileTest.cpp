@@ -1,5 +1,10 @@
 #include "tools/render/PluginStateFile.h"
 
+#include "processor/StateBlockParser.h"
+#include "tests/support/NestedStates.h"
+#include "tests/support/ProcessorTestSupport.h"
+#include "tests/support/SmallStackThread.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -72,6 +77,35 @@ TEST_F(PluginStateFileTest, RefusesFilesThatAreNotThePluginsState)
     stateFile.getFile().replaceWithText(plainXml);
     EXPECT_TRUE(
         PluginStateFile::restore(stateFile.getFile(), *makeProcessor()).contains("is not a state file"));
+}
+
+// A state nested deeper than the plug-in takes is refused like any other that is not its state, on a
+// stack as small as a host's thread may have, and leaves the processor as it was; up to the limit, a
+// well-formed one restores.
+TEST_F(PluginStateFileTest, RefusesStatesNestedTooDeeply)
+{
+    const auto source = makeProcessor();
+    gain(*source).setValueNotifyingHost(0.7f);
+    const auto save = test_support::stateOf(*source);
+
+    for (const auto& c : nested_states::depths)
+    {
+        for (const bool closed : {true, false})
+        {
+            SCOPED_TRACE(nested_states::describe(c, closed));
+            const auto block = test_support::blockOf(nested_states::nestedText(save, c.depth, closed));
+            stateFile.getFile().replaceWithData(block.getData(), block.getSize());
+            const auto processor = makeProcessor();
+            gain(*processor).setValueNotifyingHost(0.3f);
+
+            juce::String error;
+            test_support::SmallStackThread::runToCompletion(
+                [&] { error = PluginStateFile::restore(stateFile.getFile(), *processor); });
+            const auto restores = closed && c.depth <= amp_ui::StateBlockParser::maxElementDepth;
+            EXPECT_EQ(error.isEmpty(), restores) << error;
+            EXPECT_NEAR(gain(*processor).getValue(), restores ? 0.7f : 0.3f, 1.0e-3f);
+        }
+    }
 }
 
 TEST_F(PluginStateFileTest, ReportsAMissingFile)
