@@ -7,13 +7,7 @@ namespace deep_settings
 {
 namespace
 {
-std::string repeated(const std::string& text, int times)
-{
-    std::string result;
-    for (int i = 0; i < times; ++i)
-        result += text;
-    return result;
-}
+using nested_states::repeated;
 
 std::string chain(int elements, bool closed)
 {

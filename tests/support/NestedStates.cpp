@@ -5,8 +5,6 @@
 
 namespace nested_states
 {
-namespace
-{
 std::string repeated(const std::string& text, int times)
 {
     std::string result;
@@ -14,7 +12,6 @@ std::string repeated(const std::string& text, int times)
         result += text;
     return result;
 }
-} // namespace
 
 constexpr int limit = amp_ui::StateBlockParser::maxElementDepth;
 

@@ -7,6 +7,9 @@
 // Saved states nested deeper than a save ever is, for the tests of every path that restores one.
 namespace nested_states
 {
+// The text, times times over.
+std::string repeated(const std::string& text, int times);
+
 // The save's XML with a chain of elements in its root, after the PARAM elements, that puts the
 // deepest element at the given depth: the root lies at 1, as in every save its PARAM elements lie at 2.
 // Left open, neither the chain nor the root has its end tag.
