@@ -145,18 +145,6 @@ juce::AudioBuffer<float> renderInProcess(const juce::File& inputFile,
     return output;
 }
 
-bool sameBits(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp(a.getReadPointer(channel), b.getReadPointer(channel),
-                        sizeof(float) * static_cast<size_t>(a.getNumSamples())) != 0)
-            return false;
-    return true;
-}
-
 void expectFinite(const juce::AudioBuffer<float>& audio)
 {
     for (int channel = 0; channel < audio.getNumChannels(); ++channel)
@@ -274,7 +262,7 @@ TEST_F(EndToEndTest, FloatFilesKeepSamplesBeyondFullScale)
         EXPECT_EQ(rendered.bitsPerSample, 32);
         EXPECT_TRUE(rendered.usesFloatingPoint);
         EXPECT_GT(rendered.audio.getMagnitude(0, rendered.audio.getNumSamples()), 2.0f);
-        EXPECT_TRUE(sameBits(rendered.audio, renderInProcess(input, {{"output_level", "24"}})));
+        EXPECT_TRUE(TestAudio::sameBits(rendered.audio, renderInProcess(input, {{"output_level", "24"}})));
         EXPECT_EQ(snapshot().size(), 2u);
     }
 }

@@ -62,17 +62,6 @@ juce::AudioBuffer<float> readThroughJuce(const juce::File& file, double& rate)
     return audio;
 }
 
-bool sameBits(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp(a.getReadPointer(channel), b.getReadPointer(channel),
-                        sizeof(float) * static_cast<size_t>(a.getNumSamples())) != 0)
-            return false;
-    return true;
-}
-
 class RenderInputTest : public testing::Test
 {
 protected:
@@ -85,7 +74,7 @@ protected:
         auto input = RenderInput::fromWavFile(file);
         ASSERT_TRUE(input.isValid()) << input.getError();
         EXPECT_EQ(input.getSampleRate(), juceRate);
-        EXPECT_TRUE(sameBits(readThroughRenderInput(input), expected));
+        EXPECT_TRUE(TestAudio::sameBits(readThroughRenderInput(input), expected));
         EXPECT_EQ(input.getReadError(), "");
     }
 

@@ -118,3 +118,15 @@ double TestAudio::pitchOf(const juce::AudioBuffer<float>& audio, double sampleRa
     const auto offset = 0.5 * (before - after) / (before - 2.0 * at + after);
     return sampleRate / (lag + offset);
 }
+
+bool TestAudio::sameBits(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        if (std::memcmp(a.getReadPointer(channel), b.getReadPointer(channel),
+                        sizeof(float) * static_cast<size_t>(a.getNumSamples())) != 0)
+            return false;
+    return true;
+}

@@ -22,6 +22,9 @@ public:
 
     static WavContents readWav(const juce::File& file);
 
+    // True when both hold the same channels of the same length, bit for bit.
+    static bool sameBits(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
     static double peakDecibels(const juce::AudioBuffer<float>& audio, double sampleRate, double start,
                                double end);
     static double rmsDecibels(const juce::AudioBuffer<float>& audio, double sampleRate, double start,
