@@ -29,6 +29,7 @@
 #include "StateTreeGenerator.h"
 #include "plugin/MonolithAmpProcessor.h"
 #include "processor/StateBlockParser.h"
+#include "tests/support/XmlDepth.h"
 
 #include <juce_events/juce_events.h>
 
@@ -165,22 +166,13 @@ private:
         }
     }
 
-    // The deepest element of the tree the state's parser makes of the block, walked without recursion.
+    // The deepest element of the tree the state's parser makes of the block.
     static void checkParsedDepth(const void* data, int size)
     {
         const auto xml = amp_ui::StateBlockParser::parse(data, size);
         if (xml == nullptr)
             return;
-        int deepest = 0;
-        std::vector<std::pair<const juce::XmlElement*, int>> pending{{xml.get(), 1}};
-        while (!pending.empty())
-        {
-            const auto [element, depth] = pending.back();
-            pending.pop_back();
-            deepest = std::max(deepest, depth);
-            for (const auto* child : element->getChildIterator())
-                pending.emplace_back(child, depth + 1);
-        }
+        const auto deepest = test_support::depthOf(*xml);
         if (deepest > amp_ui::StateBlockParser::maxElementDepth)
             fail("the parser returned a tree " + std::to_string(deepest) + " deep");
     }

@@ -3,6 +3,7 @@
 #include "processor/StateBlockParser.h"
 #include "tests/support/NestedStates.h"
 #include "tests/support/SmallStackThread.h"
+#include "tests/support/XmlDepth.h"
 
 #include <string>
 
@@ -25,22 +26,6 @@ std::string repeated(const std::string& text, int times)
 bool acceptable(const std::string& text)
 {
     return StateBlockParser::isAcceptableXml(text.data(), text.size());
-}
-
-// The deepest element below the given one, which lies at depth 1, walked without recursion.
-int depthOf(const juce::XmlElement& root)
-{
-    int deepest = 0;
-    std::vector<std::pair<const juce::XmlElement*, int>> pending{{&root, 1}};
-    while (!pending.empty())
-    {
-        const auto [element, depth] = pending.back();
-        pending.pop_back();
-        deepest = juce::jmax(deepest, depth);
-        for (const auto* child : element->getChildIterator())
-            pending.emplace_back(child, depth + 1);
-    }
-    return deepest;
 }
 
 class DeepStateTest : public ProcessorFixture
@@ -92,7 +77,7 @@ TEST_F(DeepStateTest, ATreeAtTheLimitIsWalkedOnASmallStack)
         {
             const auto xml = StateBlockParser::parse(block.getData(), static_cast<int>(block.getSize()));
             ASSERT_NE(xml, nullptr);
-            EXPECT_EQ(depthOf(*xml), limit);
+            EXPECT_EQ(test_support::depthOf(*xml), limit);
             const auto copy = juce::ValueTree::fromXml(*xml).createXml();
             ASSERT_NE(copy, nullptr);
             EXPECT_TRUE(copy->isEquivalentTo(xml.get(), false));
