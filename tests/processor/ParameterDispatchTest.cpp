@@ -239,3 +239,15 @@ TEST_F(ParameterDispatchTest, TheLaterOfAnOffThreadAndAMessageThreadChangeWins)
     waitForDispatch();
     EXPECT_EQ(viewOf(processor, Slot::B), (SlotView{"Restored", file.getFullPathName()}));
 }
+
+// A save made on the message thread right after the host automated a stock choice elsewhere stores the
+// choice's cabinet, not the file it replaces: paths and choices saved together agree.
+TEST_F(ParameterDispatchTest, ASaveRightAfterAnOffThreadStockChoiceStoresNoPathForIt)
+{
+    processor.getIRLoader().loadFile(Slot::A, userFile("Replaced"));
+    setFromAnotherThread(processor, "ir_a_stock", 0.0f);
+
+    const auto saved = xmlOf(stateOf(processor));
+    EXPECT_EQ(saved->getStringAttribute("irAPath", "<absent>"), "");
+    EXPECT_EQ(viewOf(processor, Slot::A), (SlotView{stockNames[0], ""}));
+}
