@@ -364,11 +364,7 @@ void DualIRLoader::run()
             if (takeRequest(slot, request, serial))
             {
                 didSomething = true;
-                // A load gives up as soon as the loader is destroyed or a newer request for the slot
-                // (a prepare at another rate makes one too) has made it pointless.
-                load(slot, request,
-                     [this, &slot, serial]
-                     { return threadShouldExit() || slot.requestSerial.load() != serial; });
+                load(slot, request, serial);
             }
         }
 
@@ -390,8 +386,13 @@ bool DualIRLoader::takeRequest(IRSlot& slot, LoadRequest& taken, unsigned& seria
     return true;
 }
 
-void DualIRLoader::load(IRSlot& slot, const LoadRequest& request, const StopCheck& shouldStop)
+void DualIRLoader::load(IRSlot& slot, const LoadRequest& request, unsigned serial)
 {
+    // A load gives up as soon as the loader is destroyed or a newer request for the slot (a prepare at
+    // another rate makes one too) has made it pointless.
+    const StopCheck shouldStop = [this, &slot, serial]
+    { return threadShouldExit() || slot.requestSerial.load() != serial; };
+
     DecodedResponse decoded;
     if (decode(slot, request, decoded, shouldStop))
     {
@@ -405,7 +406,7 @@ void DualIRLoader::load(IRSlot& slot, const LoadRequest& request, const StopChec
         if (isPlayableResponse(response) && waitForFreeEngine(slot, shouldStop))
             install(slot, std::move(response), std::move(decoded), target);
     }
-    finishLoad(slot);
+    finishLoad(slot, serial);
 }
 
 // A file that cannot be decoded leaves the slot as it was, with two exceptions, which play the stock
@@ -521,7 +522,7 @@ void DualIRLoader::publishSourceRate(IRSlot& slot) noexcept
 
 // The name and path follow the request until the load ends; then, unless a newer request came in, they
 // are those of what the slot plays: the new response, or after a failure the previous one.
-void DualIRLoader::finishLoad(IRSlot& slot)
+void DualIRLoader::finishLoad(IRSlot& slot, unsigned serial)
 {
     {
         const std::lock_guard<std::mutex> lock(requestLock);
@@ -536,7 +537,7 @@ void DualIRLoader::finishLoad(IRSlot& slot)
                 slot.currentStockIndex = heard->stockIndex;
                 slot.currentPath = heard->path;
                 slot.currentFallsBackToStock = false;
-                reloadIfConvertedForAnotherRate(slot, *heard);
+                reloadIfConvertedForAnotherRate(slot, *heard, serial);
             }
         }
     }
@@ -547,20 +548,22 @@ void DualIRLoader::finishLoad(IRSlot& slot)
 // pending. When that request fails (a file that cannot be decoded, asked for just before the change),
 // the slot is left with the response converted for the old rate, which its engine, prepared for the
 // new one, would convert a second time. So the source of what the slot plays is loaded once more,
-// once per change of rate; a file of it that can no longer be read gives way to the slot's stock
-// choice, keeping its path, as a restored project's missing file does.
-void DualIRLoader::reloadIfConvertedForAnotherRate(IRSlot& slot, const InstalledResponse& heard)
+// after any failed load but the failure of that reload itself, which leaves nothing better to load; a
+// file of it that can no longer be read gives way to the slot's stock choice, keeping its path, as a
+// restored project's missing file does.
+void DualIRLoader::reloadIfConvertedForAnotherRate(IRSlot& slot, const InstalledResponse& heard,
+                                                   unsigned finishedSerial)
 {
-    if (heard.rateGeneration == rateGeneration || slot.reloadedForGeneration == rateGeneration)
+    if (heard.rateGeneration == rateGeneration || finishedSerial == slot.reloadSerial)
         return;
 
-    slot.reloadedForGeneration = rateGeneration;
     LoadRequest again;
     again.isFile = heard.isFile;
     again.stockIndex = heard.stockIndex;
     again.path = heard.path;
     again.fallsBackToStock = heard.isFile;
     queue(slot, again);
+    slot.reloadSerial = slot.requestSerial.load();
 }
 
 //==============================================================================

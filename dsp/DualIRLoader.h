@@ -145,9 +145,9 @@ private:
         bool currentFallsBackToStock = false;
         juce::String displayName{"Loading..."};
         bool loading = false; // the worker holds a request of this slot
-        // The last rate generation for which the slot's heard response was queued again because a
-        // failed request left it playing at the rate it was converted for before.
-        int reloadedForGeneration = 0;
+        // The request serial of the last reload of the slot's heard response, queued because a failed
+        // request left it playing at the rate it was converted for before.
+        unsigned reloadSerial = 0;
 
         // Counts the slot's requests, so that a load can tell it has been superseded and give up.
         std::atomic<unsigned> requestSerial{0};
@@ -181,17 +181,19 @@ private:
     static void requestFile(IRSlot& slot, const juce::File& file, int stockIndex, bool fallsBackToStock);
     static void queue(IRSlot& slot, const LoadRequest& request);
     bool takeRequest(IRSlot& slot, LoadRequest& taken, unsigned& serial);
-    void load(IRSlot& slot, const LoadRequest& request, const StopCheck& shouldStop);
+    // Loads the request taken with the given serial.
+    void load(IRSlot& slot, const LoadRequest& request, unsigned serial);
     bool decode(IRSlot& slot, const LoadRequest& request, DecodedResponse& decoded,
                 const StopCheck& shouldStop);
     LoadTarget readLoadTarget();
     bool waitForFreeEngine(IRSlot& slot, const StopCheck& shouldStop);
     void install(IRSlot& slot, juce::AudioBuffer<float>&& response, DecodedResponse&& decoded,
                  const LoadTarget& target);
-    void finishLoad(IRSlot& slot);
+    void finishLoad(IRSlot& slot, unsigned serial);
     // After a failed load, a response converted for an earlier rate is loaded again from its source;
     // both locks held.
-    void reloadIfConvertedForAnotherRate(IRSlot& slot, const InstalledResponse& heard);
+    void reloadIfConvertedForAnotherRate(IRSlot& slot, const InstalledResponse& heard,
+                                         unsigned finishedSerial);
     // The response the slot plays or is about to switch to; installLock held.
     static const InstalledResponse* heardResponse(const IRSlot& slot) noexcept;
     static void publishSourceRate(IRSlot& slot) noexcept;

@@ -3,6 +3,9 @@
 #include "dsp/ImpulseResponsePreparation.h"
 #include "dsp/StockCabinet.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace cabinet_test;
 
 namespace
@@ -402,4 +405,35 @@ TEST_F(LoaderRequestTest, AFileGoneByARateChangeGivesWayToTheStockChoiceAndKeeps
     const std::vector<float> expected(converted.getReadPointer(0),
                                       converted.getReadPointer(0) + converted.getNumSamples());
     EXPECT_TRUE(matches(run(impulse((int)expected.size())), expected, tolerance));
+}
+
+// After a change of rate, a failed request has the slot's own source loaded again; when another failed
+// request stops that reload halfway, the source must be loaded again once more, or the slot is left
+// with the response converted for the old rate. The source here takes a while to convert (its rate has
+// no short kernel period), so the second request comes while the reload runs.
+TEST_F(LoaderRequestTest, AFailedRequestDuringTheReloadAfterARateChangeStillLeavesTheSourceConverted)
+{
+    constexpr double sourceRate = 47999.0;
+    const auto response = makeResponse(6, 24000);
+    const auto file = fixtures.wav("Slow", response, sourceRate);
+    const auto damaged = notAWav();
+
+    prepare();
+    loader.loadFile(Slot::A, file);
+    waitUntilLoadedWhilePlaying();
+    run(std::vector<float>(2048));
+
+    prepare(96000.0);
+    loader.loadFile(Slot::A, damaged);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    loader.loadFile(Slot::A, damaged);
+    waitUntilLoadedWhilePlaying();
+    run(std::vector<float>(8192));
+
+    EXPECT_EQ(loader.getDisplayName(Slot::A), "Slow");
+    juce::AudioBuffer<float> decoded(1, static_cast<int>(response.size()));
+    decoded.copyFrom(0, 0, response.data(), decoded.getNumSamples());
+    const auto converted = amp_dsp::resampleImpulseResponse(decoded, sourceRate, 96000.0);
+    const std::vector<float> expected(converted.getReadPointer(0), converted.getReadPointer(0) + 512);
+    EXPECT_TRUE(matches(run(impulse(512)), expected, tolerance));
 }
