@@ -1,6 +1,7 @@
 #include "dsp/DualIRLoader.h"
 #include "dsp/SampleRateRule.h"
 
+#include "dsp/ImpulseResponseLimits.h"
 #include "dsp/ImpulseResponsePreparation.h"
 #include "dsp/StockCabinet.h"
 
@@ -9,16 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if JUCE_DSP_USE_SHARED_FFTW
-#include <dlfcn.h>
-#endif
-
 namespace amp_dsp
 {
 namespace
 {
-using Convolution = juce::dsp::Convolution;
-
 // Infinity and every NaN: all exponent bits set.
 bool isNonFinite(float value) noexcept
 {
@@ -37,82 +32,9 @@ const juce::String& stockDisplayName(int stockIndex)
     return names[static_cast<size_t>(getStockCabinet(stockIndex).id)];
 }
 
-#if JUCE_DSP_USE_SHARED_FFTW
-// JUCE builds FFTW plans on whichever thread makes a convolution engine: each engine's background
-// loader, this loader's worker, the host's prepare thread, in every plug-in instance at once. FFTW
-// executes plans thread-safely but its planner is not, so its own lock is switched on before the first
-// plan. The threads library links the very libfftw3f that JUCE opens, so both reach one planner.
-//
-// JUCE opens libfftw3f for each FFT object and closes it with the object. The planner's memory hangs
-// from pointers in the library's own data and would be lost whenever the library is unmapped (the last
-// FFT gone, or the threads library closed at exit). So the name JUCE opens is opened once more here and
-// never closed: the library, and with it the planner, stays for the process's life.
-class FftwPlannerLock
-{
-public:
-    FftwPlannerLock()
-    {
-        // The flags of juce::DynamicLibrary::open, so this is the same load JUCE makes.
-        dlopen("libfftw3f.so", RTLD_LOCAL | RTLD_NOW);
-
-        if (!threads.open("libfftw3f_threads.so.3"))
-            return;
-
-        using Hook = void (*)();
-        if (auto makeThreadSafe =
-                reinterpret_cast<Hook>(threads.getFunction("fftwf_make_planner_thread_safe")))
-        {
-            makeThreadSafe();
-            active = true;
-        }
-    }
-
-    // The planner keeps pointers into the threads library: take them back before it can be unmapped,
-    // for the sake of any other user of FFTW left in the process.
-    ~FftwPlannerLock()
-    {
-        using SetHooks = void (*)(void (*)(), void (*)());
-        if (!active)
-            return;
-        if (auto setHooks = reinterpret_cast<SetHooks>(threads.getFunction("fftwf_set_planner_hooks")))
-            setHooks(nullptr, nullptr);
-    }
-
-    bool isActive() const noexcept { return active; }
-
-private:
-    juce::DynamicLibrary threads;
-    bool active = false;
-};
-
-const FftwPlannerLock& fftwPlannerLock()
-{
-    static const FftwPlannerLock lock;
-    return lock;
-}
-#endif
-
 // Equal-power crossfade from the outgoing (cos) to the incoming (sin) response.
 constexpr float quarterTurn = juce::MathConstants<float>::halfPi;
 } // namespace
-
-// Called for every engine before it is constructed, so FFTW is ready before any plan exists.
-Convolution::NonUniform DualIRLoader::makeEngineLayout()
-{
-#if JUCE_DSP_USE_SHARED_FFTW
-    fftwPlannerLock();
-#endif
-    return Convolution::NonUniform{convolutionHeadSize};
-}
-
-bool DualIRLoader::isFftPlanningThreadSafe()
-{
-#if JUCE_DSP_USE_SHARED_FFTW
-    return fftwPlannerLock().isActive();
-#else
-    return false;
-#endif
-}
 
 DualIRLoader::DualIRLoader() : juce::Thread("Corvane_IRLoaderWorker")
 {
@@ -234,6 +156,22 @@ bool DualIRLoader::waitUntilLoaded(int timeoutMilliseconds) const
                                  [this] { return isSettled(slots[0]) && isSettled(slots[1]); });
 }
 
+ConvolverLayout DualIRLoader::getLayout() const
+{
+    const std::lock_guard<std::mutex> installation(installLock);
+    return layout;
+}
+
+int DualIRLoader::responseCapacityFor(double rate) noexcept
+{
+    // The decoder keeps maxSeconds of the source, and a conversion rounds its length up; a few samples
+    // to spare cover both.
+    constexpr int spare = 4;
+    const auto samples = std::ceil(ImpulseResponseLimits::maxSeconds * rate) + spare;
+    return static_cast<int>(
+        juce::jlimit(1.0, static_cast<double>(ImpulseResponseLimits::maxSamples), samples));
+}
+
 juce::dsp::ProcessSpec DualIRLoader::getProcessSpec() const noexcept
 {
     return {sampleRate.load(), static_cast<juce::uint32>(maxBlockSize.load()),
@@ -273,6 +211,17 @@ void DualIRLoader::prepare(const juce::dsp::ProcessSpec& spec)
             dryBuffer.setSize(channels, block);
         dryBuffer.clear();
 
+        // Every response is cut the same way as the input it convolves, for calls of this size and the
+        // longest response at this rate; the history starts from silence.
+        const auto newLayout = ConvolverLayout::make(ConvolverLayout::headSizeFor(block),
+                                                     responseCapacityFor(normalised.sampleRate));
+        if (newLayout != layout || input.getNumChannels() != channels)
+        {
+            layout = newLayout;
+            input.prepare(layout, channels);
+        }
+        input.reset();
+
         blend.reset(normalised.sampleRate, blendRampSeconds);
         wetLevel.reset(normalised.sampleRate, bypassRampSeconds);
         phaseB.reset(normalised.sampleRate, phaseRampSeconds);
@@ -299,8 +248,13 @@ void DualIRLoader::prepareSlot(IRSlot& slot, const juce::dsp::ProcessSpec& spec,
     slot.fadeLength = juce::jmax(minimumFadeLength, juce::roundToInt(spec.sampleRate * crossfadeSeconds));
     slot.fadePosition = 0;
 
+    // An engine keeps its response; one cut for another layout is cut again (a change of rate reloads
+    // the slot besides, below).
     for (auto& engine : slot.engines)
-        engine.prepare(spec);
+    {
+        engine.prepare(layout, channels);
+        engine.reset();
+    }
 
     if (!rateChanged)
         return;
@@ -329,6 +283,7 @@ void DualIRLoader::reset()
 {
     const std::lock_guard<std::mutex> installation(installLock);
 
+    input.reset();
     for (auto& slot : slots)
     {
         for (auto& engine : slot.engines)
@@ -490,15 +445,10 @@ void DualIRLoader::install(IRSlot& slot, juce::AudioBuffer<float>&& response, De
     if (target.rateGeneration != rateGeneration)
         return;
 
-    // The engine is loaded at the rate it will play at, so it neither resamples nor rescales, and its
-    // prepare builds the response on this thread: the audio thread's first chunk convolves with it.
+    // The response is cut into partitions here, on the worker; when the audio thread takes the engine,
+    // it convolves the input's history at once, as if it had always been loaded.
     auto& engine = slot.engines[static_cast<size_t>(1 - slot.activeEngine)];
-    const auto stereo = response.getNumChannels() > 1 ? Convolution::Stereo::yes : Convolution::Stereo::no;
-    engine.loadImpulseResponse(std::move(response), target.sampleRate, stereo, Convolution::Trim::no,
-                               Convolution::Normalise::no);
-    engine.prepare({target.sampleRate, static_cast<juce::uint32>(maxBlockSize.load()),
-                    static_cast<juce::uint32>(numChannels.load())});
-    engine.reset();
+    engine.load(response, layout, numChannels.load());
 
     decoded.source.sourceRate = juce::roundToInt(decoded.sourceRate);
     decoded.source.rateGeneration = target.rateGeneration;
@@ -606,15 +556,64 @@ void DualIRLoader::processChunk(const juce::dsp::AudioBlock<float>& chunk) noexc
     const auto channels = chunk.getNumChannels();
     const auto length = chunk.getNumSamples();
 
-    auto dry =
-        juce::dsp::AudioBlock<float>(dryBuffer).getSubsetChannelBlock(0, channels).getSubBlock(0, length);
-    dry.copyFrom(chunk);
+    // The engines convolve every channel the stage was prepared for: a channel the block lacks is
+    // silence, so the input's history stays whole.
+    auto dry = juce::dsp::AudioBlock<float>(dryBuffer).getSubBlock(0, length);
+    dry.getSubsetChannelBlock(0, channels).copyFrom(chunk);
+    if (dry.getNumChannels() > channels)
+        dry.getSubsetChannelBlock(channels, dry.getNumChannels() - channels).clear();
 
-    const juce::dsp::AudioBlock<const float> dryInput(dry);
-    processSlot(slotFor(Slot::A), dryInput, length, channels);
-    processSlot(slotFor(Slot::B), dryInput, length, channels);
+    std::array<bool, 2> fading{}, audible{};
+    for (size_t s = 0; s < slots.size(); ++s)
+    {
+        auto& slot = slots[s];
+        fading[s] = pickUp(slot);
+        audible[s] = slot.hasIR && (fading[s] || !isSilent(static_cast<Slot>(s)));
+    }
+
+    const auto prepared = static_cast<size_t>(dryBuffer.getNumChannels());
+    for (size_t start = 0; start < length;)
+    {
+        const auto piece = juce::jmin(length - start, static_cast<size_t>(input.samplesToBoundary()));
+        std::array<const float*, 2> in{};
+        for (size_t c = 0; c < prepared; ++c)
+            in[c] = dryBuffer.getReadPointer(static_cast<int>(c), static_cast<int>(start));
+        input.push(in.data(), static_cast<int>(piece));
+
+        for (size_t s = 0; s < slots.size(); ++s)
+        {
+            auto& slot = slots[s];
+            std::array<float*, 2> wet{}, incoming{};
+            for (size_t c = 0; c < prepared; ++c)
+            {
+                wet[c] = slot.wetBuffer.getWritePointer(static_cast<int>(c), static_cast<int>(start));
+                incoming[c] = slot.fadeBuffer.getWritePointer(static_cast<int>(c), static_cast<int>(start));
+            }
+            const auto active = static_cast<size_t>(slot.activeEngine);
+            if (audible[s])
+                slot.engines[active].process(input, wet.data(), static_cast<int>(piece));
+            if (fading[s])
+                slot.engines[1 - active].process(input, incoming.data(), static_cast<int>(piece));
+        }
+        start += piece;
+    }
+
+    for (size_t s = 0; s < slots.size(); ++s)
+        finishSlot(slots[s], fading[s], audible[s], length, channels);
 
     mix(chunk);
+}
+
+// A slot whose share of the mix is exactly 0 for the whole chunk is not convolved: its engines start
+// again from the shared history whenever it is heard, so skipping changes no output sample.
+bool DualIRLoader::isSilent(Slot slot) const noexcept
+{
+    const auto settled = [](const juce::SmoothedValue<float>& value, float at)
+    { return !value.isSmoothing() && value.getCurrentValue() == at; };
+
+    if (settled(wetLevel, 0.0f))
+        return true;
+    return slot == Slot::A ? settled(blend, 1.0f) : settled(blend, 0.0f);
 }
 
 // Takes a response the worker has made ready. Exactly one of this claim and the worker's take-back
@@ -644,32 +643,30 @@ bool DualIRLoader::pickUp(IRSlot& slot) noexcept
     return seen == crossfading;
 }
 
-void DualIRLoader::processSlot(IRSlot& slot, const juce::dsp::AudioBlock<const float>& dry, size_t length,
-                               size_t channels) noexcept
+// The slot's output for the mix: the dry signal before it has a response, silence when it was not
+// convolved, and the crossfade's progress.
+void DualIRLoader::finishSlot(IRSlot& slot, bool fading, bool audible, size_t length,
+                              size_t channels) noexcept
 {
-    const auto fading = pickUp(slot);
-
     auto wet = juce::dsp::AudioBlock<float>(slot.wetBuffer)
                    .getSubsetChannelBlock(0, channels)
                    .getSubBlock(0, length);
     if (!slot.hasIR)
     {
-        wet.copyFrom(dry);
+        wet.copyFrom(juce::dsp::AudioBlock<float>(dryBuffer)
+                         .getSubsetChannelBlock(0, channels)
+                         .getSubBlock(0, length));
         return;
     }
-
-    const auto active = static_cast<size_t>(slot.activeEngine);
-    slot.engines[active].process(juce::dsp::ProcessContextNonReplacing<float>(dry, wet));
-
+    if (!audible)
+    {
+        wet.clear();
+        return;
+    }
     if (!fading)
         return;
 
-    auto incoming = juce::dsp::AudioBlock<float>(slot.fadeBuffer)
-                        .getSubsetChannelBlock(0, channels)
-                        .getSubBlock(0, length);
-    slot.engines[1 - active].process(juce::dsp::ProcessContextNonReplacing<float>(dry, incoming));
     crossfade(slot, wet, length, channels);
-
     if (slot.fadePosition >= juce::jmax(1, slot.fadeLength))
     {
         slot.activeEngine = 1 - slot.activeEngine;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dsp/ConvolverInput.h"
+#include "dsp/ConvolverLayout.h"
 #include "dsp/IRLoadRequest.h"
 #include "dsp/SampleRateRule.h"
 #include "dsp/StopCheck.h"
+#include "dsp/ZeroLatencyConvolver.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -90,8 +93,10 @@ public:
     // Rate, block size and channel count of the last prepare.
     juce::dsp::ProcessSpec getProcessSpec() const noexcept;
 
-    // True when FFTW's planner has been made safe to enter from several threads at once.
-    static bool isFftPlanningThreadSafe();
+    // The partitioning for responses at the rate and call size of the last prepare.
+    ConvolverLayout getLayout() const;
+    // Samples of response the cabinet stage plays at most, at a host rate.
+    static int responseCapacityFor(double sampleRate) noexcept;
 
     static constexpr double crossfadeSeconds = 0.02;
     static constexpr double blendRampSeconds = 0.02;
@@ -100,7 +105,6 @@ public:
     static constexpr int minimumFadeLength = 64;
 
 private:
-    static constexpr int convolutionHeadSize = 256;
     static constexpr double defaultSampleRate = fallbackSampleRate;
     static constexpr int defaultBlockSize = 512;
     static constexpr int smallestBlockSize = 64;
@@ -108,8 +112,6 @@ private:
     static constexpr int pollBeforePrepareMilliseconds = 25;
     static constexpr int pollIdleMilliseconds = 50;
     static constexpr int pollCrossfadeMilliseconds = 2;
-
-    static juce::dsp::Convolution::NonUniform makeEngineLayout();
 
     // A response in one of a slot's engines, and the source it came from.
     struct InstalledResponse
@@ -125,8 +127,7 @@ private:
 
     struct IRSlot
     {
-        std::array<juce::dsp::Convolution, 2> engines{juce::dsp::Convolution{makeEngineLayout()},
-                                                      juce::dsp::Convolution{makeEngineLayout()}};
+        std::array<ZeroLatencyConvolver, 2> engines;
         int activeEngine = 0; // audio thread only changes it
         std::atomic<int> state{idle};
         std::atomic<int> sourceRate{48000};
@@ -201,8 +202,8 @@ private:
 
     void prepareSlot(IRSlot& slot, const juce::dsp::ProcessSpec& spec, bool rateChanged);
     void processChunk(const juce::dsp::AudioBlock<float>& chunk) noexcept;
-    void processSlot(IRSlot& slot, const juce::dsp::AudioBlock<const float>& dry, size_t length,
-                     size_t channels) noexcept;
+    bool isSilent(Slot slot) const noexcept;
+    void finishSlot(IRSlot& slot, bool fading, bool audible, size_t length, size_t channels) noexcept;
     bool pickUp(IRSlot& slot) noexcept;
     void crossfade(IRSlot& slot, const juce::dsp::AudioBlock<float>& wet, size_t length,
                    size_t channels) noexcept;
@@ -215,16 +216,20 @@ private:
     std::atomic<int> numChannels{2};
     std::atomic<bool> prepared{false};
     juce::AudioBuffer<float> dryBuffer;
+    // The dry signal's history and spectra, shared by all four engines; audio thread, prepare and reset.
+    ConvolverInput input;
     juce::SmoothedValue<float> blend{0.0f};
     juce::SmoothedValue<float> phaseB{1.0f};
     juce::SmoothedValue<float> wetLevel{1.0f};
 
     // Keeps prepare and reset off an engine while the worker installs into it, and guards what the
     // engines hold. Never taken by the audio thread; taken after requestLock where both are held.
-    std::mutex installLock;
+    mutable std::mutex installLock;
     // Counts the prepare calls that changed the rate (under both locks), so an installation can tell
     // that the rate it prepared for is gone.
     int rateGeneration = 0;
+    // The input's partitioning, which every installed response follows; guarded by installLock.
+    ConvolverLayout layout;
     // Signalled, with requestLock, whenever the worker finishes a load.
     mutable std::condition_variable loadFinished;
 
