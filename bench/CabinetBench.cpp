@@ -5,7 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -44,54 +47,117 @@ void cabinetStage(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blockSize);
 }
 
-// The whole processBlock as processBlockWithVariant runs it at the default variant (4x IIR, 48 kHz
-// stereo, 512-sample blocks, a 110 Hz tone on both channels), with a two-second stereo 48 kHz user
-// file in each cabinet slot in place of the stock cabinets (two different decaying noise bursts,
-// 96000 samples a channel): each slot convolves both channels with its whole response every block.
-// Items are host samples, so items_per_second / 48000 is the real-time factor.
-void processBlockLongFiles(benchmark::State& state)
+// The whole processBlock as processBlockWithVariant runs it at the default variant (4x IIR, stereo,
+// 512-sample blocks, a 110 Hz tone on both channels), with a two-second stereo user file in each
+// cabinet slot, recorded at the host's rate, in place of the stock cabinets (two different decaying
+// noise bursts): the longest responses the cabinet stage plays.
+class LongFilesSession
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    static const LongResponseFile fileA(sampleRate, 32, 11);
-    static const LongResponseFile fileB(sampleRate, 32, 12);
-    if (!fileA.isWritten() || !fileB.isWritten())
+public:
+    LongFilesSession(double rate, float blend) : rate(rate), fileA(rate, 32, 11), fileB(rate, 32, 12)
     {
-        state.SkipWithError("the user files could not be written");
-        return;
+        if (!fileA.isWritten() || !fileB.isWritten())
+            return;
+
+        auto& loader = processor.getIRLoader();
+        loader.loadFile(Slot::A, fileA.getFile());
+        loader.loadFile(Slot::B, fileB.getFile());
+        processor.getValueTreeState().getParameter("ir_blend")->setValueNotifyingHost(blend);
+        processor.prepareToPlay(rate, blockSize);
+        // A file that was refused leaves its slot playing a stock cabinet: the figure would not be this one.
+        ready = loader.waitUntilLoaded(60000) &&
+                loader.getFilePath(Slot::A) == fileA.getFile().getFullPathName() &&
+                loader.getFilePath(Slot::B) == fileB.getFile().getFullPathName();
     }
 
-    MonolithAmpProcessor processor;
-    processor.getIRLoader().loadFile(Slot::A, fileA.getFile());
-    processor.getIRLoader().loadFile(Slot::B, fileB.getFile());
-    processor.prepareToPlay(sampleRate, blockSize);
-    // A file that was refused leaves its slot playing a stock cabinet: the figure would not be this one.
-    auto& loader = processor.getIRLoader();
-    if (!loader.waitUntilLoaded(30000) || loader.getFilePath(Slot::A) != fileA.getFile().getFullPathName() ||
-        loader.getFilePath(Slot::B) != fileB.getFile().getFullPathName())
-    {
-        state.SkipWithError("the user files did not load");
-        return;
-    }
+    bool isReady() const noexcept { return ready; }
 
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::MidiBuffer midi;
-    double phase = 0.0;
-    for (auto _ : state)
+    void processBlock()
     {
-        for (int n = 0; n < blockSize;
-             ++n, phase += 2.0 * juce::MathConstants<double>::pi * 110.0 / sampleRate)
+        for (int n = 0; n < blockSize; ++n, phase += 2.0 * juce::MathConstants<double>::pi * 110.0 / rate)
             for (int c = 0; c < 2; ++c)
                 buffer.setSample(c, n, (float)(0.3 * std::sin(phase)));
         processor.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
+
+private:
+    juce::ScopedJuceInitialiser_GUI juce;
+    double rate;
+    LongResponseFile fileA, fileB;
+    MonolithAmpProcessor processor;
+    juce::AudioBuffer<float> buffer{2, blockSize};
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    bool ready = false;
+};
+
+// range 0: the host rate; range 1: the blend in percent (0: slot A alone, 50: both heard). Items are
+// host samples, so the realtime counter is the real-time factor.
+void processBlockLongFiles(benchmark::State& state)
+{
+    const auto rate = static_cast<double>(state.range(0));
+    LongFilesSession session(rate, static_cast<float>(state.range(1)) / 100.0f);
+    if (!session.isReady())
+    {
+        state.SkipWithError("the user files did not load");
+        return;
+    }
+
+    // A few blocks first, so the first transforms of every level are not in the figure.
+    for (int i = 0; i < 64; ++i)
+        session.processBlock();
+    for (auto _ : state)
+        session.processBlock();
     state.SetItemsProcessed(state.iterations() * blockSize);
     state.counters["realtime"] =
-        benchmark::Counter((double)state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+        benchmark::Counter((double)state.iterations() * blockSize / rate, benchmark::Counter::kIsRate);
 }
 
-// The yardstick: one plain JUCE convolution doing the same block with the 4x12 cabinet.
-void plainConvolution(benchmark::State& state)
+// The time of every block over 60 s of audio at 192 kHz with the long files in both slots, both heard:
+// the percentiles of the distribution, in microseconds, and the worst block. A block that takes far
+// longer than the median is the one that drops out at a small host buffer.
+void processBlockLongFilesBlockTimes(benchmark::State& state)
+{
+    constexpr double rate = 192000.0;
+    constexpr int blocks = static_cast<int>(60.0 * rate / blockSize);
+    LongFilesSession session(rate, 0.5f);
+    if (!session.isReady())
+    {
+        state.SkipWithError("the user files did not load");
+        return;
+    }
+    for (int i = 0; i < 64; ++i)
+        session.processBlock();
+
+    std::vector<double> micros;
+    micros.reserve(static_cast<size_t>(blocks));
+    for (auto _ : state)
+    {
+        micros.clear();
+        for (int i = 0; i < blocks; ++i)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            session.processBlock();
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+
+    std::sort(micros.begin(), micros.end());
+    const auto at = [&micros](double fraction)
+    { return micros[std::min(micros.size() - 1, static_cast<size_t>(fraction * (double)micros.size()))]; };
+    state.counters["p50_us"] = at(0.5);
+    state.counters["p90_us"] = at(0.9);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["p99.9_us"] = at(0.999);
+    state.counters["max_us"] = micros.back();
+    state.counters["p99.9_over_p50"] = at(0.999) / at(0.5);
+}
+
+// The yardstick: one convolution engine doing the same block with the 4x12 cabinet, on an input of its
+// own.
+void singleConvolver(benchmark::State& state)
 {
     amp_dsp::IRLoadRequest request;
     request.stockIndex = 2;
@@ -102,18 +168,20 @@ void plainConvolution(benchmark::State& state)
         amp_dsp::IRDecodeResult::decoded)
         state.SkipWithError("the cabinet did not decode");
 
-    juce::dsp::Convolution convolution{juce::dsp::Convolution::NonUniform{256}};
-    convolution.loadImpulseResponse(std::move(response), sampleRate, juce::dsp::Convolution::Stereo::no,
-                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    convolution.prepare({sampleRate, blockSize, 2});
+    const auto layout =
+        amp_dsp::ConvolverLayout::make(amp_dsp::ConvolverLayout::headSizeFor(blockSize),
+                                       amp_dsp::DualIRLoader::responseCapacityFor(sampleRate));
+    amp_dsp::ConvolverInput input;
+    input.prepare(layout, 2);
+    amp_dsp::ZeroLatencyConvolver convolver;
+    convolver.load(response, layout, 2);
 
     juce::AudioBuffer<float> source(2, blockSize), work(2, blockSize);
     fillWithTone(source);
     for (auto _ : state)
     {
-        work.makeCopyOf(source, true);
-        juce::dsp::AudioBlock<float> block(work);
-        convolution.process(juce::dsp::ProcessContextReplacing<float>(block));
+        input.push(source.getArrayOfReadPointers(), blockSize);
+        convolver.process(input, work.getArrayOfWritePointers(), blockSize);
         benchmark::DoNotOptimize(work.getReadPointer(0));
     }
     state.SetItemsProcessed(state.iterations() * blockSize);
@@ -121,5 +189,12 @@ void plainConvolution(benchmark::State& state)
 } // namespace
 
 BENCHMARK(cabinetStage);
-BENCHMARK(processBlockLongFiles)->Unit(benchmark::kMicrosecond);
-BENCHMARK(plainConvolution);
+BENCHMARK(processBlockLongFiles)
+    ->ArgNames({"rate", "blend"})
+    ->Args({48000, 0})
+    ->Args({48000, 50})
+    ->Args({192000, 0})
+    ->Args({192000, 50})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(processBlockLongFilesBlockTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(singleConvolver);
