@@ -43,11 +43,12 @@ void ConvolverInput::prepare(const ConvolverLayout& newLayout, int channels)
         level.fft = std::make_unique<RealFft>(orderOf(2 * shape.blockSize));
         level.spectra.assign(static_cast<size_t>(numChannels * level.ringLength * 2 * level.stride), 0.0f);
         level.window.assign(static_cast<size_t>(2 * shape.blockSize), 0.0f);
-        longest = std::max(longest, shape.blockSize);
+        longest = std::max(longest, 2 * shape.blockSize + (shape.transformDelay + 1) * layout.headSize());
     }
 
+    // Long enough for the latest transform: two blocks, taken a few head blocks after they end.
     historyLength = 1;
-    while (historyLength < 2 * longest)
+    while (historyLength < longest)
         historyLength *= 2;
     history.assign(static_cast<size_t>(numChannels), std::vector<float>(static_cast<size_t>(historyLength)));
     headWindows.assign(static_cast<size_t>(numChannels),
@@ -118,9 +119,12 @@ void ConvolverInput::push(const float* const* channels, int numSamples) noexcept
     for (size_t i = 1; i < levels.size(); ++i)
     {
         auto& level = levels[i];
-        if (position % level.blockSize == 0)
-            for (int c = 0; c < numChannels; ++c)
-                transformCompletedBlock(level, c, position / level.blockSize - 1);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto blockEnd = position - (layout.levels[i].transformDelay + c) * head;
+            if (blockEnd > 0 && blockEnd % level.blockSize == 0)
+                transformCompletedBlock(level, c, blockEnd / level.blockSize - 1);
+        }
     }
 }
 
@@ -134,10 +138,10 @@ void ConvolverInput::transformHead(int channel) noexcept
 
 void ConvolverInput::transformCompletedBlock(LevelData& level, int channel, std::int64_t block) noexcept
 {
-    // The two blocks ending now, from the history ring.
+    // The block and the one before it, from the history ring.
     const auto length = 2 * level.blockSize;
     const auto mask = static_cast<std::int64_t>(historyLength - 1);
-    const auto start = (position - length) & mask;
+    const auto start = ((block + 1) * level.blockSize - length) & mask;
     const auto& ring = history[static_cast<size_t>(channel)];
     const auto first = std::min<std::int64_t>(length, historyLength - start);
     std::memcpy(level.window.data(), ring.data() + start, static_cast<size_t>(first) * sizeof(float));

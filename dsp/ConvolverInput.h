@@ -16,8 +16,8 @@ namespace amp_dsp
 //
 // The signal arrives in pieces that never cross the end of a head block. On every piece the head
 // block so far is transformed again (with the block before it, zero-padded), so the head's newest
-// partition can be applied to samples that have just arrived; when a piece completes a block of a
-// level, that level's newest block is transformed.
+// partition can be applied to samples that have just arrived; a level's blocks are transformed when
+// the piece that ends the layout's transformDelay after them arrives.
 class ConvolverInput
 {
 public:
@@ -42,7 +42,8 @@ public:
 
     // Spectrum of block `block` of a level (the 2 * blockSize samples ending with that block), split
     // into real and imaginary parts of getStride(level) floats each (blockSize + 1 bins used). Blocks
-    // kept: the newest getRingLength(level) ones; for the head, the newest is the block still arriving.
+    // kept: the newest getRingLength(level) ones transformed; for the head, the newest is the block
+    // still arriving.
     const float* getSpectrum(int level, int channel, std::int64_t block) const noexcept;
     int getStride(int level) const noexcept { return levels[static_cast<size_t>(level)].stride; }
     int getRingLength(int level) const noexcept { return levels[static_cast<size_t>(level)].ringLength; }

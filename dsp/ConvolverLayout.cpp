@@ -16,6 +16,8 @@ ConvolverLayout ConvolverLayout::make(int headSize, int capacity)
 {
     static_assert((largestHead & (largestHead - 1)) == 0 && (largestBlock & (largestBlock - 1)) == 0);
     static_assert(largestBlock >= growth * largestHead);
+    // Every level's transforms, both channels', come within its first block.
+    static_assert(growth > transformSpacing);
 
     ConvolverLayout layout;
     Level level{std::clamp(headSize, smallestHead, largestHead), 0, 0};
@@ -35,7 +37,8 @@ ConvolverLayout ConvolverLayout::make(int headSize, int capacity)
         // The next level starts at levelLead of its own blocks; this one fills the taps before.
         level.numPartitions = (levelLead * nextBlock - level.firstTap()) / level.blockSize;
         layout.levels.push_back(level);
-        level = Level{nextBlock, levelLead, 0};
+        const auto index = static_cast<int>(layout.levels.size());
+        level = Level{nextBlock, levelLead, 0, (index - 1) * transformSpacing};
     }
 }
 } // namespace amp_dsp

@@ -224,7 +224,8 @@ void ZeroLatencyConvolver::bringHeadUpToDate(const ConvolverInput& input, std::i
 }
 
 // The output block being played must be complete, and the next one as far on as its share of the
-// time since its block began: after step k of n (k = 0 at the block's start), (k + 1) / n of its work.
+// time since its newest input block was transformed: of the n head blocks left after that, after the
+// k-th, k / n of its work.
 void ZeroLatencyConvolver::bringLevelUpToDate(const ConvolverInput& input, Level& level,
                                               std::int64_t time) noexcept
 {
@@ -234,9 +235,13 @@ void ZeroLatencyConvolver::bringLevelUpToDate(const ConvolverInput& input, Level
         runJob(input, level, block, steps);
 
     const auto head = static_cast<std::int64_t>(levels.front().blockSize);
-    const auto parts = level.blockSize / head;
+    const auto transformed = static_cast<std::int64_t>(layout.levels[static_cast<size_t>(level.index)].transformDelay +
+                                                       numChannels - 1);
     const auto part = (time - block * level.blockSize) / head;
-    const auto due = static_cast<int>(((part + 1) * steps + parts - 1) / parts);
+    if (part < transformed)
+        return;
+    const auto parts = level.blockSize / head - transformed;
+    const auto due = static_cast<int>(((part - transformed + 1) * steps + parts - 1) / parts);
     runJob(input, level, block + 1, due);
 }
 
