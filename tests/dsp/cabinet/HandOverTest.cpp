@@ -172,3 +172,40 @@ TEST_F(HandOverTest, PrepareReloadsBothSlotsOnlyWhenTheRateChanges)
     EXPECT_EQ(loader.getSourceSampleRate(Slot::B), 44100);
     EXPECT_TRUE(matches(run(impulse(responseLength)), halfOfEach(newA, newB), tolerance));
 }
+
+// A response switched in while audio runs convolves all the input before it too: the crossfade
+// blends two settled outputs, and after it the slot plays exactly what it would had the response
+// always been loaded. The response is long enough to reach the convolution's longer partitions.
+TEST_F(HandOverTest, IncomingResponseConvolvesTheInputThatCameBeforeIt)
+{
+    constexpr int longLength = 12000;
+    constexpr int before = 20000, after = 16000;
+    // Noise decaying slowly, so the taps of every partition count.
+    const auto longTail = [](int seed)
+    {
+        auto response = noise(longLength, seed);
+        for (size_t n = 0; n < response.size(); ++n)
+            response[n] *= std::exp(-static_cast<float>(n) / 4000.0f);
+        return response;
+    };
+    const auto r0 = longTail(1);
+    const auto r1 = longTail(2);
+    prepare();
+    play(fixtures.wav("r0", r0, 48000.0));
+
+    const auto input = noise(before + after, 3);
+    auto output = run({input.begin(), input.begin() + before}, 256);
+    loader.loadFile(Slot::A, fixtures.wav("r1", r1, 48000.0));
+    waitUntilLoaded();
+    const auto rest = run({input.begin() + before, input.end()}, 256);
+    output.insert(output.end(), rest.begin(), rest.end());
+
+    // play() ran 64 samples of silence first: the input as the stage saw it starts after them.
+    auto heard = std::vector<float>(64, 0.0f);
+    heard.insert(heard.end(), input.begin(), input.end());
+    const auto length = static_cast<int>(heard.size());
+    const auto withR0 = convolve(heard, r0, length);
+    const auto withR1 = convolve(heard, r1, length);
+    const auto expected = crossfadeOfSignals(withR0, withR1, 64 + before, 960);
+    EXPECT_TRUE(matches(output, {expected.begin() + 64, expected.end()}, tolerance));
+}

@@ -38,4 +38,19 @@ inline std::vector<float> crossfadeOfImpulse(const std::vector<float>& from, con
     }
     return expected;
 }
+// A crossfade from one signal to another over fadeLength samples from sample `start` on.
+inline std::vector<float> crossfadeOfSignals(const std::vector<float>& from, const std::vector<float>& to,
+                                             int start, int fadeLength)
+{
+    std::vector<float> mixed(to.size());
+    for (size_t i = 0; i < to.size(); ++i)
+    {
+        const auto done = static_cast<int>(i) - start;
+        const auto theta =
+            juce::jlimit(0.0f, 1.0f, static_cast<float>(done) / static_cast<float>(fadeLength)) *
+            juce::MathConstants<float>::halfPi;
+        mixed[i] = done < 0 ? from[i] : std::cos(theta) * from[i] + std::sin(theta) * to[i];
+    }
+    return mixed;
+}
 } // namespace cabinet_test

@@ -171,3 +171,34 @@ TEST_F(MixTest, OverflowIsWrittenAsZero)
         ASSERT_TRUE(std::isfinite(output[i])) << "sample " << i;
     EXPECT_EQ(output.back(), 0.0f);
 }
+
+// A slot the blend leaves silent is not convolved; heard again, it plays bit for bit what it would
+// have played had it run all along (here: what a stage that always heard slot B plays).
+TEST_F(MixTest, ASilentSlotComesBackBitForBit)
+{
+    const auto input = noise(40000, 4);
+    const auto responseB = fixtures.wav("b", makeResponse(5, 12000), 48000.0);
+    amp_dsp::DualIRLoader alwaysB;
+    for (auto* stage : {&loader, &alwaysB})
+    {
+        stage->prepare({48000.0, 512, 1});
+        stage->loadStock(Slot::A, 0);
+        stage->loadFile(Slot::B, responseB);
+        ASSERT_TRUE(stage->waitUntilLoaded(loadTimeoutMilliseconds));
+    }
+    alwaysB.setBlend(1.0f);
+    alwaysB.prepare({48000.0, 512, 1}); // the blend jumps to B
+    const auto expected = processMono(alwaysB, input, 512);
+
+    // A alone for 40 blocks, then the blend's 20 ms ramp to B. (The calls are the same as the other
+    // stage's: the head block arriving is transformed as far as each call brings it, and where a call
+    // ends changes the rounding.)
+    constexpr int switchAt = 40 * 512;
+    auto output = processMono(loader, {input.begin(), input.begin() + switchAt}, 512);
+    loader.setBlend(1.0f);
+    const auto rest = processMono(loader, {input.begin() + switchAt, input.end()}, 512);
+    output.insert(output.end(), rest.begin(), rest.end());
+
+    for (size_t n = switchAt + bypassRamp; n < input.size(); ++n)
+        ASSERT_EQ(output[n], expected[n]) << n;
+}
