@@ -39,7 +39,7 @@ double residentBytes()
 }
 
 // Builds, prepares and destroys one processor, so that what the first one in the program sets up for
-// good (JUCE's and FFTW's singletons, the stock cabinets' names) is not counted as an instance's.
+// good (JUCE's singletons, the stock cabinets' names) is not counted as an instance's.
 bool warmUp()
 {
     MonolithAmpProcessor processor;

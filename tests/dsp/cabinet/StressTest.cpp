@@ -130,7 +130,7 @@ TEST(CabinetStressTest, PrepareAndResetStayOffAnEngineBeingInstalled)
     EXPECT_TRUE(matches(processMono(loader, impulse(1200), 512), response, 1.0e-5f));
 }
 
-// Every instance builds FFT plans on its own threads; several loading at once share FFTW's one planner.
+// Every instance builds its responses' partitions on its own worker, several at once.
 TEST(CabinetStressTest, SeveralProcessorsLoadTheirCabinetsAtOnce)
 {
     constexpr int numProcessors = 4;
