@@ -121,6 +121,12 @@ TEST(ConvolverLayoutTest, LevelsFollowOnWithoutGapsAndLeaveEachABlockToSpreadIts
                 EXPECT_GE(level.firstPartition, 2);
                 EXPECT_GT(level.blockSize, before.blockSize);
                 EXPECT_EQ(level.blockSize % head, 0);
+                // Both channels' transforms, and room for the products after them, within a block.
+                EXPECT_LT(level.transformDelay + 2, level.blockSize / head);
+                if (i > 1)
+                {
+                    EXPECT_NE(level.transformDelay, before.transformDelay);
+                }
             }
             const auto& last = layout.levels.back();
             if (last.blockSize < ConvolverLayout::largestBlock)
