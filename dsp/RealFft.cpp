@@ -43,12 +43,12 @@ template <bool interleavedInput>
 void firstRadix4Stage(int m, const float* __restrict tw, const float* __restrict xr,
                       const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
 {
-    const float* __restrict w1r = tw;
-    const float* __restrict w1i = tw + m;
-    const float* __restrict w2r = tw + 2 * m;
-    const float* __restrict w2i = tw + 3 * m;
-    const float* __restrict w3r = tw + 4 * m;
-    const float* __restrict w3i = tw + 5 * m;
+    const float* const w1r = tw;
+    const float* const w1i = tw + m;
+    const float* const w2r = tw + 2 * m;
+    const float* const w2i = tw + 3 * m;
+    const float* const w3r = tw + 4 * m;
+    const float* const w3i = tw + 5 * m;
     for (int p = 0; p < m; ++p)
     {
         Butterfly4 b;
