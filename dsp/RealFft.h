@@ -29,13 +29,15 @@ public:
     void inverse(const float* re, const float* im, float* output) noexcept;
 
 private:
-    void transformHalf(bool inverse) noexcept;
+    void makeStageTwiddles();
+    void makeSplitTwiddles();
 
     int size = 0;
-    int half = 0;
-    std::vector<int> bitReversed;
-    std::vector<float> cosTable, sinTable; // e^(-2 pi i k / half), k < half / 2
+    int half = 0; // the points of the complex transform inside
+    // For each radix-4 stage of length n, longest first: w^p, w^2p and w^3p (w = e^(-2 pi i / n)) for
+    // p < n / 4, as six runs of n / 4 values: real of w^p, imaginary of w^p, real of w^2p, ...
+    std::vector<float> stageTwiddles;
     std::vector<float> splitCos, splitSin; // e^(-2 pi i k / size), k <= half / 2
-    std::vector<float> workRe, workIm;
+    std::vector<float> scratch;            // two split buffers of half complex points
 };
 } // namespace amp_dsp
