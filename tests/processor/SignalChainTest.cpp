@@ -118,9 +118,10 @@ TEST(SignalChainTest, BlocksLongerThanPreparedPlayLikeShorterOnes)
     // Where the reference's blocks are as long as the pieces, every stage sees the same calls and the
     // output is bit for bit the same. A reference prepared for and fed 512-sample blocks differs in the
     // cabinet alone (with the cabinet bypassed it is bit-identical as well): the zero-latency
-    // convolution's first partition is an FFT as long as twice the prepared block, and cutting the
-    // input into other calls rounds its sums differently. Here that moves samples of an output peaking
-    // near 2.0 by up to 1.3e-6, about 6 ulps of the peak.
+    // convolution's partitions start as long as the prepared block (up to 1024 samples), and other
+    // partitions and other calls round its sums differently. Here that moves samples of an output
+    // peaking near 2.0 by up to 1.6e-6, about 7 ulps of the peak; each is within -130 dB of the exact
+    // convolution.
     struct Case
     {
         int announced, length, referenceAnnounced, referenceBlock;
@@ -129,7 +130,7 @@ TEST(SignalChainTest, BlocksLongerThanPreparedPlayLikeShorterOnes)
     const Case cases[] = {
         {256, 1000, 256, 256, 0.0f},
         {1 << 20, 20000, 1 << 20, 8192, 0.0f},
-        {1 << 20, 20000, 512, 512, 1.5e-6f},
+        {1 << 20, 20000, 512, 512, 3.0e-6f},
     };
     for (const auto& c : cases)
     {
