@@ -52,6 +52,9 @@ struct Scene
     }
     ~Scene()
     {
+        pthread_mutex_destroy(&mutex);
+        pthread_rwlock_destroy(&rwlock);
+        pthread_cond_destroy(&condition);
         pthread_spin_destroy(&spin);
         sem_destroy(&semaphore);
     }
@@ -72,6 +75,22 @@ struct Scene
     template <typename Release> void measureRelease(void* allocated, Release&& release)
     {
         measure([&] { release(allocated); });
+    }
+    // A call that takes the lock of its kind, which is then given back.
+    template <typename Lock> void measureMutex(Lock&& lock)
+    {
+        measure(lock);
+        pthread_mutex_unlock(&mutex);
+    }
+    template <typename Lock> void measureRwlock(Lock&& lock)
+    {
+        measure(lock);
+        pthread_rwlock_unlock(&rwlock);
+    }
+    template <typename Lock> void measureSpin(Lock&& lock)
+    {
+        measure(lock);
+        pthread_spin_unlock(&spin);
     }
 
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -229,38 +248,39 @@ const HookedCall hookedCalls[] = {
      }},
 
     {"pthread_mutex_lock", Kind::lockOrWait, oneLock,
-     [](const HookedCalls& c, Scene& s) { s.measure([&] { c.pthread_mutex_lock(&s.mutex); }); }},
+     [](const HookedCalls& c, Scene& s) { s.measureMutex([&] { c.pthread_mutex_lock(&s.mutex); }); }},
     {"pthread_mutex_trylock", Kind::lockOrWait, oneLock,
-     [](const HookedCalls& c, Scene& s) { s.measure([&] { c.pthread_mutex_trylock(&s.mutex); }); }},
+     [](const HookedCalls& c, Scene& s) { s.measureMutex([&] { c.pthread_mutex_trylock(&s.mutex); }); }},
     {"pthread_mutex_timedlock", Kind::lockOrWait, oneLock,
-     [](const HookedCalls& c, Scene& s) { s.measure([&] { c.pthread_mutex_timedlock(&s.mutex, &past); }); }},
+     [](const HookedCalls& c, Scene& s)
+     { s.measureMutex([&] { c.pthread_mutex_timedlock(&s.mutex, &past); }); }},
     {"pthread_mutex_clocklock", Kind::lockOrWait, oneLock,
      [](const HookedCalls& c, Scene& s)
-     { s.measure([&] { c.pthread_mutex_clocklock(&s.mutex, CLOCK_MONOTONIC, &past); }); }},
+     { s.measureMutex([&] { c.pthread_mutex_clocklock(&s.mutex, CLOCK_MONOTONIC, &past); }); }},
     {"pthread_rwlock_rdlock", Kind::lockOrWait, oneLock,
-     [](const HookedCalls& c, Scene& s) { s.measure([&] { c.pthread_rwlock_rdlock(&s.rwlock); }); }},
+     [](const HookedCalls& c, Scene& s) { s.measureRwlock([&] { c.pthread_rwlock_rdlock(&s.rwlock); }); }},
     {"pthread_rwlock_wrlock", Kind::lockOrWait, oneLock,
-     [](const HookedCalls& c, Scene& s) { s.measure([&] { c.pthread_rwlock_wrlock(&s.rwlock); }); }},
+     [](const HookedCalls& c, Scene& s) { s.measureRwlock([&] { c.pthread_rwlock_wrlock(&s.rwlock); }); }},
     {"pthread_rwlock_tryrdlock", Kind::lockOrWait, oneLock,
-     [](const HookedCalls& c, Scene& s) { s.measure([&] { c.pthread_rwlock_tryrdlock(&s.rwlock); }); }},
+     [](const HookedCalls& c, Scene& s) { s.measureRwlock([&] { c.pthread_rwlock_tryrdlock(&s.rwlock); }); }},
     {"pthread_rwlock_trywrlock", Kind::lockOrWait, oneLock,
-     [](const HookedCalls& c, Scene& s) { s.measure([&] { c.pthread_rwlock_trywrlock(&s.rwlock); }); }},
+     [](const HookedCalls& c, Scene& s) { s.measureRwlock([&] { c.pthread_rwlock_trywrlock(&s.rwlock); }); }},
     {"pthread_rwlock_timedrdlock", Kind::lockOrWait, oneLock,
      [](const HookedCalls& c, Scene& s)
-     { s.measure([&] { c.pthread_rwlock_timedrdlock(&s.rwlock, &past); }); }},
+     { s.measureRwlock([&] { c.pthread_rwlock_timedrdlock(&s.rwlock, &past); }); }},
     {"pthread_rwlock_timedwrlock", Kind::lockOrWait, oneLock,
      [](const HookedCalls& c, Scene& s)
-     { s.measure([&] { c.pthread_rwlock_timedwrlock(&s.rwlock, &past); }); }},
+     { s.measureRwlock([&] { c.pthread_rwlock_timedwrlock(&s.rwlock, &past); }); }},
     {"pthread_rwlock_clockrdlock", Kind::lockOrWait, oneLock,
      [](const HookedCalls& c, Scene& s)
-     { s.measure([&] { c.pthread_rwlock_clockrdlock(&s.rwlock, CLOCK_MONOTONIC, &past); }); }},
+     { s.measureRwlock([&] { c.pthread_rwlock_clockrdlock(&s.rwlock, CLOCK_MONOTONIC, &past); }); }},
     {"pthread_rwlock_clockwrlock", Kind::lockOrWait, oneLock,
      [](const HookedCalls& c, Scene& s)
-     { s.measure([&] { c.pthread_rwlock_clockwrlock(&s.rwlock, CLOCK_MONOTONIC, &past); }); }},
+     { s.measureRwlock([&] { c.pthread_rwlock_clockwrlock(&s.rwlock, CLOCK_MONOTONIC, &past); }); }},
     {"pthread_spin_lock", Kind::lockOrWait, oneLock,
-     [](const HookedCalls& c, Scene& s) { s.measure([&] { c.pthread_spin_lock(&s.spin); }); }},
+     [](const HookedCalls& c, Scene& s) { s.measureSpin([&] { c.pthread_spin_lock(&s.spin); }); }},
     {"pthread_spin_trylock", Kind::lockOrWait, oneLock,
-     [](const HookedCalls& c, Scene& s) { s.measure([&] { c.pthread_spin_trylock(&s.spin); }); }},
+     [](const HookedCalls& c, Scene& s) { s.measureSpin([&] { c.pthread_spin_trylock(&s.spin); }); }},
 
     // The waiter holds the mutex until it waits, so the signal comes while it waits.
     {"pthread_cond_wait", Kind::lockOrWait, oneWait,
