@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 
-#include "RealtimeGuard.h"
 #include "WavFixtures.h"
+#include "tests/support/RealtimeExpectations.h"
 
 #include <atomic>
 #include <cmath>
@@ -73,7 +73,7 @@ public:
     }
 
     int blocksProcessed() const noexcept { return blocks.load(); }
-    int allocations = 0, locks = 0, waits = 0;
+    RealtimeGuard::Counts counted;
     bool finite = true;
 
 private:
@@ -98,9 +98,7 @@ private:
                     finite = finite && std::isfinite(buffer.getSample(c, n));
             blocks.fetch_add(1);
         }
-        allocations = guard.allocations();
-        locks = guard.locks();
-        waits = guard.waits();
+        counted = guard.counts();
     }
 
     MonolithAmpProcessor& processor;
@@ -165,9 +163,7 @@ TEST(EditorLifetimeTest, EditorsOpenAndCloseWhileAudioRunsAndLongFilesLoad)
 
     EXPECT_GT(audio.blocksProcessed(), 1);
     EXPECT_TRUE(audio.finite);
-    EXPECT_EQ(audio.allocations, 0);
-    EXPECT_EQ(audio.locks, 0);
-    EXPECT_EQ(audio.waits, 0);
+    EXPECT_EQ(audio.counted, RealtimeGuard::Counts{});
 
     // The newest request of each slot is what it plays.
     const auto& loader = processor.getIRLoader();

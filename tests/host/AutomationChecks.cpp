@@ -1,5 +1,6 @@
 #include "Checks.h"
-#include "ThreadCallCounter.h"
+
+#include "tests/support/RealtimeGuard.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -50,13 +51,14 @@ BlockCalls automate(juce::AudioProcessor& instance, const std::vector<juce::Audi
                     parameter->setValue(block % 2 == 0 ? 1.0f : 0.0f);
                 buffer.clear();
 
-                ThreadCallCounter counter;
+                RealtimeGuard guard;
                 instance.processBlock(buffer, midi);
-                busiest.allocations = juce::jmax(busiest.allocations, counter.allocations());
-                busiest.frees = juce::jmax(busiest.frees, counter.frees());
-                busiest.locks = juce::jmax(busiest.locks, counter.locks());
-                busiest.pluginLocks = juce::jmax(busiest.pluginLocks, counter.moduleLocks());
-                busiest.waits = juce::jmax(busiest.waits, counter.waits());
+                const auto counts = guard.counts();
+                busiest.allocations = juce::jmax(busiest.allocations, counts.allocations);
+                busiest.frees = juce::jmax(busiest.frees, counts.frees);
+                busiest.locks = juce::jmax(busiest.locks, counts.locks);
+                busiest.pluginLocks = juce::jmax(busiest.pluginLocks, counts.moduleLocks);
+                busiest.waits = juce::jmax(busiest.waits, counts.waits);
             }
         });
     audio.join();
@@ -123,7 +125,7 @@ void checkAudioThreadCalls(CheckLog& log, juce::AudioProcessor& instance)
     if (plain.size() != 4 || listened.size() != 4)
         return;
 
-    const auto watching = ThreadCallCounter::watchModule("Cinderpeak");
+    const auto watching = RealtimeGuard::watchModule("Cinderpeak");
     const auto still = automate(instance, {});
     const auto knobs = automate(instance, plain);
     const auto dispatched = automate(instance, listened);
@@ -132,9 +134,10 @@ void checkAudioThreadCalls(CheckLog& log, juce::AudioProcessor& instance)
     log.info("busiest block with both stock choices and both oversampling choices moving: " +
              dispatched.describe());
 
-    if (!ThreadCallCounter::isAvailable())
+    if (RealtimeGuard::reach() != RealtimeGuard::Reach::everyModule)
     {
-        log.info("this build does not count the audio thread's calls (not Linux, or under a sanitizer)");
+        log.info("this build does not count the audio thread's calls in every module (not Linux, or under "
+                 "a sanitizer)");
         return;
     }
     log.expect(watching, "the plug-in module is found among the loaded modules");

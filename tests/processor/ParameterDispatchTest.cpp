@@ -15,16 +15,7 @@ constexpr int blockSize = 256;
 
 using ParameterDispatchTest = ProcessorFixture;
 
-// The latency JUCE's oversampling has for a factor choice (0: 2x, 1: 4x, 2: 8x) and filter choice
-// (0: IIR, 1: linear phase), in the maximum-quality, fractional-latency configuration the plug-in uses.
-int referenceLatency(int factorIndex, int mode)
-{
-    using Oversampling = juce::dsp::Oversampling<float>;
-    const auto filter =
-        mode == 0 ? Oversampling::filterHalfBandPolyphaseIIR : Oversampling::filterHalfBandFIREquiripple;
-    Oversampling oversampling(2, static_cast<size_t>(factorIndex) + 1, filter, true, false);
-    return static_cast<int>(std::lround(oversampling.getLatencyInSamples()));
-}
+using test_support::oversamplingLatency;
 
 void processOneBlock(juce::AudioProcessor& processor)
 {
@@ -73,7 +64,7 @@ TEST_F(ParameterDispatchTest, OversamplingAutomatedFromAnotherThreadReportsTheCh
 {
     processor.prepareToPlay(sampleRate, blockSize);
     ASSERT_TRUE(deliverPendingMessages());
-    ASSERT_EQ(processor.getLatencySamples(), referenceLatency(1, 0));
+    ASSERT_EQ(processor.getLatencySamples(), oversamplingLatency(1, 0));
 
     struct Change
     {
@@ -86,7 +77,7 @@ TEST_F(ParameterDispatchTest, OversamplingAutomatedFromAnotherThreadReportsTheCh
     for (const auto& change : {Change{"os_mode", 1.0f, 1, 1}, Change{"os_factor", 2.0f, 2, 1},
                                Change{"os_mode", 0.0f, 2, 0}, Change{"os_factor", 0.0f, 0, 0}})
     {
-        const auto expected = referenceLatency(change.factorIndex, change.mode);
+        const auto expected = oversamplingLatency(change.factorIndex, change.mode);
         setFromAnotherThread(processor, change.id, change.value);
         EXPECT_TRUE(
             test_support::pumpMessagesUntil([&] { return processor.getLatencySamples() == expected; }))
@@ -105,7 +96,7 @@ TEST_F(ParameterDispatchTest, ChangeMadeBeforePrepareIsReportedByPrepare)
     EXPECT_EQ(processor.getLatencySamples(), 0);
 
     processor.prepareToPlay(sampleRate, blockSize);
-    EXPECT_EQ(processor.getLatencySamples(), referenceLatency(1, 1));
+    EXPECT_EQ(processor.getLatencySamples(), oversamplingLatency(1, 1));
 }
 
 TEST(ParameterDispatchLifetimeTest, TaskQueuedWhenTheProcessorIsDestroyedRunsAndDoesNothing)
@@ -200,7 +191,7 @@ TEST_F(ParameterDispatchTest, AutomationOnTheAudioThreadTakesNoLockAndArrivesThr
         });
     audio.join();
 
-    const auto expectedLatency = referenceLatency(2, 1);
+    const auto expectedLatency = oversamplingLatency(2, 1);
     EXPECT_TRUE(test_support::pumpMessagesUntil(
         [&]
         {

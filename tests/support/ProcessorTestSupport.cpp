@@ -1,5 +1,9 @@
 #include "tests/support/ProcessorTestSupport.h"
 
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
 namespace juce
 {
 // JUCE's own step of the message loop, which its modal loops use; false when nothing was pending.
@@ -41,6 +45,15 @@ std::vector<float> valuesOf(juce::AudioProcessor& processor)
         values.push_back(range.snapToLegalValue(range.convertFrom0to1(parameter->getValue())));
     }
     return values;
+}
+
+int oversamplingLatency(int factorIndex, int mode)
+{
+    using Oversampling = juce::dsp::Oversampling<float>;
+    const auto filter =
+        mode == 0 ? Oversampling::filterHalfBandPolyphaseIIR : Oversampling::filterHalfBandFIREquiripple;
+    Oversampling oversampling(2, static_cast<size_t>(factorIndex) + 1, filter, true, false);
+    return static_cast<int>(std::lround(oversampling.getLatencyInSamples()));
 }
 
 bool deliverPendingMessages(int timeoutMilliseconds)

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
-// The audio thread's rules, as a test states them for the thread a guard watched: nothing allocated,
-// no mutex taken, no condition waited on.
+#include <ostream>
+
+inline void PrintTo(const RealtimeGuard::Counts& counts, std::ostream* out)
+{
+    *out << counts.allocations << " allocations, " << counts.frees << " frees, " << counts.locks << " locks ("
+         << counts.moduleLocks << " in the watched module), " << counts.waits << " waits";
+}
+
+// The audio thread's rules, as a test states them for the thread a guard watched: nothing allocated
+// or freed, no lock taken or tried, nothing waited on.
 inline void expectRealtimeSafe(const RealtimeGuard& guard)
 {
-    EXPECT_EQ(guard.allocations(), 0);
-    EXPECT_EQ(guard.locks(), 0);
-    EXPECT_EQ(guard.waits(), 0);
+    EXPECT_EQ(guard.counts(), RealtimeGuard::Counts{});
 }

@@ -1,6 +1,10 @@
 #include "tests/support/TestFiles.h"
 
+#include "dsp/ImpulseResponseLimits.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
 
 namespace test_support
 {
@@ -31,5 +35,18 @@ bool writeWavFile(const juce::File& file, const juce::AudioBuffer<float>& sample
 
     stream.release(); // the writer owns it now
     return writer->writeFromAudioSampleBuffer(samples, 0, samples.getNumSamples());
+}
+
+bool writeLongestResponse(const juce::File& file, double sampleRate, int seed)
+{
+    const auto length = static_cast<int>(amp_dsp::ImpulseResponseLimits::maxSeconds * sampleRate);
+    const auto decaySamples = static_cast<float>(sampleRate / 2.4);
+    juce::AudioBuffer<float> samples(2, length);
+    juce::Random random(seed);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < length; ++n)
+            samples.setSample(c, n,
+                              (random.nextFloat() - 0.5f) * std::exp(-static_cast<float>(n) / decaySamples));
+    return writeWavFile(file, samples, sampleRate);
 }
 } // namespace test_support

@@ -27,4 +27,8 @@ private:
 // or 24 bits, or 32-bit float); false when the file could not be written.
 bool writeWavFile(const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
                   int bitsPerSample = 32);
+// Writes the longest response the cabinet stage plays, a stereo WAV of two seconds at the rate: a
+// decaying noise burst like a long room response, different for each seed, well inside the limits of
+// a cabinet file at 48 kHz (peak 0.5, referred L2 norm about 29).
+bool writeLongestResponse(const juce::File& file, double sampleRate, int seed);
 } // namespace test_support

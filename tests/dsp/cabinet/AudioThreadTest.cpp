@@ -1,18 +1,11 @@
 #include "tests/dsp/cabinet/LoaderTest.h"
 
-#include "tests/support/RealtimeGuard.h"
+#include "tests/support/RealtimeExpectations.h"
 
 using namespace cabinet_test;
 
 namespace
 {
-void expectRealtimeSafe(const RealtimeGuard& guard)
-{
-    EXPECT_EQ(guard.allocations(), 0);
-    EXPECT_EQ(guard.locks(), 0);
-    EXPECT_EQ(guard.waits(), 0);
-}
-
 class CabinetAudioThreadTest : public LoaderTest
 {
 protected:
@@ -53,10 +46,10 @@ TEST_F(CabinetAudioThreadTest, ProcessPickUpCrossfadeAndSettersNeitherAllocateNo
     loader.loadStock(Slot::A, 2);
     loader.loadFile(Slot::B, fixtures.wav("stereo-less", makeResponse(1, 3000), 48000.0));
     waitUntilLoaded();
+    juce::AudioBuffer<float> empty(2, 0); // made here: even an empty buffer allocates its channel list
     {
         RealtimeGuard guard; // both slots crossfade, across several blocks
         processBlocks(buffer);
-        juce::AudioBuffer<float> empty(2, 0);
         loader.process(juce::dsp::AudioBlock<float>(empty));
         expectRealtimeSafe(guard);
     }

@@ -1,0 +1,6 @@
+#include "GuardProbe.h"
+
+HookedCalls guardProbeCalls()
+{
+    return hookedCallsOfThisModule();
+}
