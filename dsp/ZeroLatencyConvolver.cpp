@@ -235,8 +235,8 @@ void ZeroLatencyConvolver::bringLevelUpToDate(const ConvolverInput& input, Level
         runJob(input, level, block, steps);
 
     const auto head = static_cast<std::int64_t>(levels.front().blockSize);
-    const auto transformed = static_cast<std::int64_t>(layout.levels[static_cast<size_t>(level.index)].transformDelay +
-                                                       numChannels - 1);
+    const auto transformed = static_cast<std::int64_t>(
+        layout.levels[static_cast<size_t>(level.index)].transformDelay + numChannels - 1);
     const auto part = (time - block * level.blockSize) / head;
     if (part < transformed)
         return;
