@@ -34,12 +34,20 @@ struct BlockCalls
 
 constexpr int blocksPerRun = 8;
 
+// The first block a thread plays, and the busiest of the blocks after it.
+struct RunCalls
+{
+    BlockCalls first, busiest;
+};
+
 // Plays blocks on a thread of its own, as a host's audio thread does, the host moving the named
 // parameters between two of their values before every block (each change then reaches the plug-in
-// inside that block's process call); returns the busiest block's calls.
-BlockCalls automate(juce::AudioProcessor& instance, const std::vector<juce::AudioProcessorParameter*>& moved)
+// inside that block's process call). The first block of a new thread is apart: glibc makes the
+// thread's copy of the plug-in module's thread-local data on first use (the module is loaded with
+// dlopen), and JUCE's hosting side sizes its buffers.
+RunCalls automate(juce::AudioProcessor& instance, const std::vector<juce::AudioProcessorParameter*>& moved)
 {
-    BlockCalls busiest;
+    RunCalls run;
     std::thread audio(
         [&]
         {
@@ -54,6 +62,12 @@ BlockCalls automate(juce::AudioProcessor& instance, const std::vector<juce::Audi
                 RealtimeGuard guard;
                 instance.processBlock(buffer, midi);
                 const auto counts = guard.counts();
+                if (block == 0)
+                {
+                    run.first = {counts.allocations, counts.frees, counts.locks, counts.moduleLocks, counts.waits};
+                    continue;
+                }
+                auto& busiest = run.busiest;
                 busiest.allocations = juce::jmax(busiest.allocations, counts.allocations);
                 busiest.frees = juce::jmax(busiest.frees, counts.frees);
                 busiest.locks = juce::jmax(busiest.locks, counts.locks);
@@ -62,7 +76,7 @@ BlockCalls automate(juce::AudioProcessor& instance, const std::vector<juce::Audi
             }
         });
     audio.join();
-    return busiest;
+    return run;
 }
 
 std::vector<juce::AudioProcessorParameter*> parametersOf(CheckLog& log, juce::AudioProcessor& instance,
@@ -126,9 +140,11 @@ void checkAudioThreadCalls(CheckLog& log, juce::AudioProcessor& instance)
         return;
 
     const auto watching = RealtimeGuard::watchModule("Cinderpeak");
-    const auto still = automate(instance, {});
-    const auto knobs = automate(instance, plain);
-    const auto dispatched = automate(instance, listened);
+    const auto stillRun = automate(instance, {});
+    const auto still = stillRun.busiest;
+    const auto knobs = automate(instance, plain).busiest;
+    const auto dispatched = automate(instance, listened).busiest;
+    log.info("a new audio thread's first block: " + stillRun.first.describe());
     log.info("busiest block with nothing moving: " + still.describe());
     log.info("busiest block with four knobs moving: " + knobs.describe());
     log.info("busiest block with both stock choices and both oversampling choices moving: " +
@@ -144,6 +160,12 @@ void checkAudioThreadCalls(CheckLog& log, juce::AudioProcessor& instance)
     log.expect(still.pluginLocks == 1 && still.waits == 0,
                "a block takes one lock in the plug-in, the wrapper's callback lock, and waits for nothing",
                still.describe());
+    // JUCE 7.0.5's wrapper copied each bus's channel map, and so allocated and freed, in every block
+    // (cmake/juce-patches/juce-7.0.5-vst3-common.patch).
+    log.expect(still.allocations == 0 && still.frees == 0 && knobs.allocations == 0 && knobs.frees == 0 &&
+                   dispatched.allocations == 0 && dispatched.frees == 0,
+               "after its first block, a block allocates and frees nothing, automated or not",
+               still.describe() + "; " + knobs.describe() + "; " + dispatched.describe());
     log.expect(dispatched == knobs,
                "automating the stock and oversampling choices costs the audio thread what knobs cost",
                dispatched.describe());
