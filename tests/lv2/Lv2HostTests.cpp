@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 namespace lv2_host
@@ -184,6 +185,32 @@ TEST(PluginDescription, NamesItsMakerWithoutAHomepageOrEmail)
     lilv_node_free(name);
     lilv_node_free(homepage);
     lilv_node_free(email);
+}
+
+// Hosts file a plug-in under the class lilv reports (Ardour's selector, lv2info): a distortion
+// effect, and neither the plain lv2:Plugin nor the doap:Project the description also types it as. The
+// classes are lv2core's, so this world loads what a host loads: the system's LV2 folder (where Debian
+// keeps lv2core) besides the built bundle's.
+TEST(PluginDescription, IsFiledAsADistortionEffect)
+{
+    LilvWorld* world = lilv_world_new();
+    // The bundle's path ends in a slash: its parent's parent is the folder holding it.
+    const auto bundleFolder = std::filesystem::path(CINDERPEAK_LV2_BUNDLE).parent_path().parent_path();
+    LilvNode* path = lilv_new_string(world, (bundleFolder.string() + ":/usr/lib/lv2").c_str());
+    lilv_world_set_option(world, LILV_OPTION_LV2_PATH, path);
+    lilv_node_free(path);
+    lilv_world_load_all(world);
+
+    LilvNode* uri = lilv_new_uri(world, pluginUri.c_str());
+    const auto* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    ASSERT_NE(plugin, nullptr);
+    const auto* pluginClass = lilv_plugin_get_class(plugin);
+    ASSERT_NE(pluginClass, nullptr);
+    EXPECT_EQ(text(lilv_plugin_class_get_uri(pluginClass)), LV2_CORE__DistortionPlugin);
+    EXPECT_EQ(text(lilv_plugin_class_get_label(pluginClass)), "Distortion Plugin");
+
+    lilv_node_free(uri);
+    lilv_world_free(world);
 }
 
 class PluginInstance : public ::testing::Test
