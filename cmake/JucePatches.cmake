@@ -94,38 +94,30 @@ function(cinderpeak_patch_juce_files name patch_name modules_folder)
     message(STATUS "JucePatches: ${patch_name} applied into ${copy}")
 endfunction()
 
-# The LV2 wrapper: its two source files are patched, and the INTERFACE target
-# juce_audio_plugin_client_LV2 (which lists every format's wrapper source in INTERFACE_SOURCES) gets
-# the copy's juce_audio_plugin_client_LV2.cpp in place of Debian's; that file includes
-# "LV2/juce_LV2_Client.cpp" from beside itself, so it compiles the patched one, while every other
-# include still comes from Debian's modules. The Windows cross build has no LV2 format.
-function(cinderpeak_patch_juce_lv2_wrapper)
-    if(NOT TARGET juce_audio_plugin_client_LV2 OR NOT "LV2" IN_LIST CINDERPEAK_FORMATS)
+# A format's wrapper: the patched files are copied, and the INTERFACE target
+# juce_audio_plugin_client_<format> (which lists every format's wrapper source in INTERFACE_SOURCES)
+# gets the copy's juce_audio_plugin_client_<format>.cpp in place of Debian's. That file includes its
+# wrapper from beside itself, so it compiles the patched one; every other include still comes from
+# Debian's modules, unless the patch points it at another copied file.
+function(cinderpeak_patch_juce_wrapper format patch_name)
+    set(target juce_audio_plugin_client_${format})
+    set(entry juce_audio_plugin_client_${format}.cpp)
+    if(NOT TARGET ${target} OR NOT "${format}" IN_LIST CINDERPEAK_FORMATS)
         return()
     endif()
-    cinderpeak_juce_modules_folder(juce_audio_plugin_client_LV2 juce_audio_plugin_client_LV2.cpp modules)
-    cinderpeak_patch_juce_files(lv2 juce-7.0.5-lv2-client.patch "${modules}"
-        juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
-        juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
+    cinderpeak_juce_modules_folder(${target} ${entry} modules)
+    string(TOLOWER "${format}" name)
+    cinderpeak_patch_juce_files(${name} ${patch_name} "${modules}" juce_audio_plugin_client/${entry} ${ARGN})
 
-    get_target_property(sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
     list(TRANSFORM sources
-        REPLACE "^.*/juce_audio_plugin_client/juce_audio_plugin_client_LV2\\.cpp$"
-                "${lv2_copy}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
-    set_property(TARGET juce_audio_plugin_client_LV2 PROPERTY INTERFACE_SOURCES "${sources}")
+        REPLACE "^.*/juce_audio_plugin_client/${entry}$" "${${name}_copy}/juce_audio_plugin_client/${entry}")
+    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
 endfunction()
 
-# The VST3 wrapper includes <juce_audio_processors/format_types/juce_VST3Common.h>; the patched copy
-# of that header is found first because its folder comes before every other in the VST3 target's
-# include path. Call after the plug-in's targets exist.
-function(cinderpeak_patch_juce_vst3_wrapper plugin_target)
-    if(NOT TARGET ${plugin_target}_VST3)
-        return()
-    endif()
-    cinderpeak_juce_modules_folder(juce_audio_plugin_client_VST3 juce_audio_plugin_client_VST3.cpp modules)
-    cinderpeak_patch_juce_files(vst3 juce-7.0.5-vst3-common.patch "${modules}"
-        juce_audio_processors/format_types/juce_VST3Common.h)
-    target_include_directories(${plugin_target}_VST3 BEFORE PRIVATE "${vst3_copy}")
-endfunction()
-
-cinderpeak_patch_juce_lv2_wrapper()
+# The Windows cross build has no LV2 format.
+cinderpeak_patch_juce_wrapper(LV2 juce-7.0.5-lv2-client.patch juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
+# The VST3 wrapper's copy includes the copy of juce_VST3Common.h beside it (the patch points it there).
+cinderpeak_patch_juce_wrapper(VST3 juce-7.0.5-vst3-wrapper.patch
+    juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
+    juce_audio_processors/format_types/juce_VST3Common.h)

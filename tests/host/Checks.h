@@ -8,6 +8,8 @@ namespace host_checks
 void checkIdentity(CheckLog& log, HostedPlugin& plugin);
 void checkPrograms(CheckLog& log, HostedPlugin& plugin);
 void checkParameters(CheckLog& log, HostedPlugin& plugin);
+// The edit controller's own parameter descriptions, read through the VST3 interfaces (lists, steps).
+void checkController(CheckLog& log, HostedPlugin& plugin);
 void checkBusLayouts(CheckLog& log, HostedPlugin& plugin);
 void checkProcessing(CheckLog& log, HostedPlugin& plugin);
 void checkState(CheckLog& log, HostedPlugin& plugin);

@@ -15,6 +15,8 @@ struct ExpectedParameter
     double defaultValue;
     // Switches and choices: the exact text of the default.
     const char* defaultText;
+    // A choice among named items (a switch is not one).
+    bool isChoice = false;
 };
 
 constexpr ExpectedParameter knob(const char* id, const char* name, double defaultValue,
@@ -30,7 +32,7 @@ constexpr ExpectedParameter toggle(const char* id, const char* name)
 
 constexpr ExpectedParameter choice(const char* id, const char* name, int numChoices, const char* defaultText)
 {
-    return {id, name, "", numChoices, 0.0, defaultText};
+    return {id, name, "", numChoices, 0.0, defaultText, true};
 }
 
 // In host order.

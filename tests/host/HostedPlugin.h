@@ -23,6 +23,7 @@ public:
     // Scans the file again, for comparing what a later scan reports.
     juce::OwnedArray<juce::PluginDescription> rescan();
     const juce::PluginDescription& getDescription() const noexcept { return description; }
+    const juce::String& getPath() const noexcept { return path; }
 
     // Records a failed check when the plug-in does not instantiate.
     std::unique_ptr<juce::AudioPluginInstance> createInstance(CheckLog& log);

@@ -27,9 +27,10 @@ struct CheckGroup
 };
 
 constexpr CheckGroup groups[] = {
-    {"identity", checkIdentity},    {"parameters", checkParameters}, {"buses", checkBusLayouts},
-    {"programs", checkPrograms},    {"processing", checkProcessing}, {"state", checkState},
-    {"cabinet", checkCabinet},      {"restore", checkStateRestore},  {"automation", checkAutomation},
+    {"identity", checkIdentity},     {"parameters", checkParameters}, {"controller", checkController},
+    {"buses", checkBusLayouts},      {"programs", checkPrograms},     {"processing", checkProcessing},
+    {"state", checkState},           {"cabinet", checkCabinet},       {"restore", checkStateRestore},
+    {"automation", checkAutomation},
 #if JUCE_LINUX
     {"editor", checkEditor, false},
 #endif
