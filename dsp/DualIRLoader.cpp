@@ -195,8 +195,8 @@ void DualIRLoader::prepare(const juce::dsp::ProcessSpec& spec)
         const std::lock_guard<std::mutex> installation(installLock);
 
         const auto rateChanged = !prepared.load() || std::abs(sampleRate.load() - rate) > sameRateTolerance;
-        // A rate within the tolerance is the same rate: the engines keep the rate their responses were
-        // built for, where preparing them at the new one would have JUCE resample every response.
+        // A rate within the tolerance is the same rate: the responses stay as they were converted, and
+        // nothing is loaded again.
         if (rateChanged)
         {
             ++rateGeneration;
