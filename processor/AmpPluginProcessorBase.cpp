@@ -165,8 +165,8 @@ void AmpPluginProcessorBase::renderBlock(juce::AudioBuffer<float>& buffer, Bypas
         static_cast<size_t>(juce::jmin(getTotalNumOutputChannels(), 2, buffer.getNumChannels()));
     auto block = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, channels);
 
-    // The dry delay follows the variant the chain has just run, which is the one whose latency the
-    // host is told: the two paths always have the same latency.
+    // The dry delay follows the variant the chain has just run: the one the parameters chose, whose
+    // latency the message thread reports. Processed and bypassed output always share one latency.
     bypassPath.setRoute(route);
     if (!bypassPath.isMixing())
     {

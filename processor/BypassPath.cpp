@@ -51,6 +51,9 @@ bool BypassPath::isMixing() const noexcept
 void BypassPath::writeDry(const juce::dsp::AudioBlock<float>& input) noexcept
 {
     const auto numSamples = input.getNumSamples();
+    if (numSamples == 0)
+        return;
+
     const auto size = mask + 1;
     // Of a block longer than the line, only its end can still be read.
     const auto first = numSamples > size ? numSamples - size : 0;

@@ -160,6 +160,8 @@ const Scenario scenarios[] = {
     {"bypassed while the oversampling switches through every variant", Course::steady, repeated(512, 7), 1, 0,
      Cabinets::stock, Moves::throughEveryOversampling, Set::stereo(), Set::stereo(), coveringBlockSize,
      Bypass::always},
+    {"bypassed, a random sequence of block sizes", Course::steady, randomSizes(), 1, 0, Cabinets::stock,
+     Moves::nothing, Set::stereo(), Set::stereo(), coveringBlockSize, Bypass::always},
     {"bypassed, blocks of 20000 samples after 256 were announced", Course::steady, repeated(20000, 1), 2, 1,
      Cabinets::stock, Moves::nothing, Set::stereo(), Set::stereo(), 256, Bypass::always},
 };
