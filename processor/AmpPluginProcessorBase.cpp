@@ -103,6 +103,7 @@ void AmpPluginProcessorBase::prepareToPlay(double sampleRate, int samplesPerBloc
     chain.amp.prepare(spec);
     chain.irLoader.prepare(spec);
     chain.post.prepare(spec);
+    bypassPath.prepare(spec, chain.amp.getLargestLatencySamples(), chain.computeLatencySamples());
 
     setLatencySamples(chain.computeLatencySamples());
 }
@@ -114,6 +115,7 @@ void AmpPluginProcessorBase::releaseResources()
     chain.amp.reset();
     chain.irLoader.reset();
     chain.post.reset();
+    bypassPath.reset();
 }
 
 void AmpPluginProcessorBase::pullParameters() noexcept
@@ -143,6 +145,16 @@ void AmpPluginProcessorBase::pullParameters() noexcept
 
 void AmpPluginProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    renderBlock(buffer, BypassPath::Route::processed);
+}
+
+void AmpPluginProcessorBase::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    renderBlock(buffer, BypassPath::Route::bypassed);
+}
+
+void AmpPluginProcessorBase::renderBlock(juce::AudioBuffer<float>& buffer, BypassPath::Route route) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
 
     fixUpChannels(buffer);
@@ -153,12 +165,37 @@ void AmpPluginProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce
         static_cast<size_t>(juce::jmin(getTotalNumOutputChannels(), 2, buffer.getNumChannels()));
     auto block = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, channels);
 
+    // The dry delay follows the variant the chain has just run: the one the parameters chose, whose
+    // latency the message thread reports. Processed and bypassed output always share one latency.
+    bypassPath.setRoute(route);
+    if (!bypassPath.isMixing())
+    {
+        bypassPath.writeDry(block);
+        runChain(block);
+        bypassPath.setDelay(chain.computeLatencySamples());
+    }
+    else
+    {
+        const auto pieceLength = bypassPath.getPieceLength();
+        for (size_t start = 0; start < block.getNumSamples(); start += pieceLength)
+        {
+            auto piece = block.getSubBlock(start, juce::jmin(pieceLength, block.getNumSamples() - start));
+            bypassPath.writeDry(piece);
+            runChain(piece);
+            bypassPath.setDelay(chain.computeLatencySamples());
+            bypassPath.mix(piece);
+        }
+    }
+
+    sagLevel.store(chain.engine != nullptr ? chain.engine->getSagLevel() : 0.0f, std::memory_order_relaxed);
+}
+
+void AmpPluginProcessorBase::runChain(juce::dsp::AudioBlock<float>& block) noexcept
+{
     chain.input.process(block);
     chain.amp.process(block);
     chain.irLoader.process(block);
     chain.post.process(block);
-
-    sagLevel.store(chain.engine != nullptr ? chain.engine->getSagLevel() : 0.0f, std::memory_order_relaxed);
 }
 
 void AmpPluginProcessorBase::fixUpChannels(juce::AudioBuffer<float>& buffer) const

@@ -2,6 +2,7 @@
 
 #include "dsp/AmpEngine.h"
 #include "dsp/SampleRateRule.h"
+#include "processor/BypassPath.h"
 #include "processor/DeferredParameterDispatch.h"
 #include "processor/ProcessingChain.h"
 
@@ -46,6 +47,10 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // The host's bypass: the dry input delayed by the reported latency, crossfaded with the processed
+    // signal when the host switches between the two calls.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -78,6 +83,10 @@ private:
     // Reads the common parameters into the stages; at the top of every block and in prepareToPlay.
     void pullParameters() noexcept;
     void fixUpChannels(juce::AudioBuffer<float>& buffer) const;
+    // One block of either host call. The chain runs while bypassed too, so that un-bypassing blends in
+    // what the current input and settings play, never a tail left from before the bypass.
+    void renderBlock(juce::AudioBuffer<float>& buffer, BypassPath::Route route) noexcept;
+    void runChain(juce::dsp::AudioBlock<float>& block) noexcept;
     // After a restore, gives every switch and choice exactly its restored value.
     void settleSteppedParameters();
     // A restored slot plays its file when it exists, otherwise its restored stock choice.
@@ -95,6 +104,7 @@ private:
 
     juce::AudioProcessorValueTreeState valueTreeState;
     ProcessingChain chain;
+    BypassPath bypassPath;
     juce::String pluginName;
     std::shared_ptr<std::atomic<bool>> aliveFlag;
     std::atomic<float> sagLevel{0.0f};

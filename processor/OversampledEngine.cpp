@@ -99,6 +99,15 @@ int OversampledEngine::getLatencySamplesFor(int factorIndex, int mode) const noe
     return variant != nullptr ? (int)std::lround(variant->getLatencyInSamples()) : 0;
 }
 
+int OversampledEngine::getLargestLatencySamples() const noexcept
+{
+    int largest = 0;
+    for (int mode = 0; mode < numModes; ++mode)
+        for (int factorIndex = 0; factorIndex < numFactors; ++factorIndex)
+            largest = juce::jmax(largest, getLatencySamplesFor(factorIndex, mode));
+    return largest;
+}
+
 void OversampledEngine::switchIfRequested() noexcept
 {
     const auto factor = requestedFactor.load(relaxed);

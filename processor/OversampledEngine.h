@@ -46,6 +46,8 @@ public:
     // The latency the variant of this factor and mode has at the host rate, rounded; 0 before prepare.
     // Lets the message thread report a requested variant before the audio thread switches to it.
     int getLatencySamplesFor(int factorIndex, int mode) const noexcept;
+    // The largest latency of the six variants at the host rate, rounded; 0 before prepare.
+    int getLargestLatencySamples() const noexcept;
 
     static int rateFactorFor(int factorIndex) noexcept;
     static int variantIndex(int factorIndex, int mode) noexcept;

@@ -17,6 +17,8 @@ void checkCabinet(CheckLog& log, HostedPlugin& plugin);
 void checkStateRestore(CheckLog& log, HostedPlugin& plugin);
 // Host automation applied on the audio thread: what it costs there, and that it arrives.
 void checkAutomation(CheckLog& log, HostedPlugin& plugin);
+// The host's bypass through the VST3 bypass parameter: in time with the reported latency, click-free.
+void checkBypass(CheckLog& log, HostedPlugin& plugin);
 #if JUCE_LINUX
 // Opens the editor on the X display and reads its colours back from the X server.
 void checkEditor(CheckLog& log, HostedPlugin& plugin);

@@ -61,6 +61,14 @@ enum class Moves
     throughEveryOversampling // os_factor and os_mode, through all six variants in turn
 };
 
+// Which of the host's two calls plays each guarded block.
+enum class Bypass
+{
+    never,     // processBlock
+    always,    // processBlockBypassed
+    everyOther // the two in turn, so that every block crossfades
+};
+
 enum class Cabinets
 {
     stock,
@@ -79,6 +87,7 @@ struct Scenario
     Set in = Set::stereo();
     Set out = Set::stereo();
     int announcedBlockSize = coveringBlockSize;
+    Bypass bypass = Bypass::never;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out)
@@ -140,6 +149,21 @@ const Scenario scenarios[] = {
     {"a user file loaded while audio runs", Course::fileLoaded, steadyBlocks},
     {"an oversampling switch and its latency change", Course::oversamplingSwitched, steadyBlocks},
     {"a state restored on the message thread while audio runs", Course::stateRestored, steadyBlocks},
+    {"bypassed", Course::steady, steadyBlocks, 1, 0, Cabinets::stock, Moves::nothing, Set::stereo(),
+     Set::stereo(), coveringBlockSize, Bypass::always},
+    {"bypassed from the first block after prepare", Course::fromPrepare, steadyBlocks, 1, 0, Cabinets::stock,
+     Moves::nothing, Set::stereo(), Set::stereo(), coveringBlockSize, Bypass::always},
+    {"bypassed, mono in, stereo out", Course::steady, steadyBlocks, 1, 0, Cabinets::stock, Moves::nothing,
+     Set::mono(), Set::stereo(), coveringBlockSize, Bypass::always},
+    {"bypass switched on and off at every block", Course::steady, repeated(512, 8), 1, 0, Cabinets::stock,
+     Moves::nothing, Set::stereo(), Set::stereo(), coveringBlockSize, Bypass::everyOther},
+    {"bypassed while the oversampling switches through every variant", Course::steady, repeated(512, 7), 1, 0,
+     Cabinets::stock, Moves::throughEveryOversampling, Set::stereo(), Set::stereo(), coveringBlockSize,
+     Bypass::always},
+    {"bypassed, a random sequence of block sizes", Course::steady, randomSizes(), 1, 0, Cabinets::stock,
+     Moves::nothing, Set::stereo(), Set::stereo(), coveringBlockSize, Bypass::always},
+    {"bypassed, blocks of 20000 samples after 256 were announced", Course::steady, repeated(20000, 1), 2, 1,
+     Cabinets::stock, Moves::nothing, Set::stereo(), Set::stereo(), 256, Bypass::always},
 };
 
 // Two-second user files, written once for every row that plays them.
@@ -251,9 +275,14 @@ private:
         move();
         fillWithSignal(size);
         juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), size);
+        const auto bypassed = scenario.bypass == Bypass::always ||
+                              (scenario.bypass == Bypass::everyOther && guardedBlocks % 2 == 1);
         {
             RealtimeGuard guard;
-            processor.processBlock(block, midi);
+            if (bypassed)
+                processor.processBlockBypassed(block, midi);
+            else
+                processor.processBlock(block, midi);
             add(counted, guard.counts());
         }
         ++guardedBlocks;
