@@ -133,7 +133,8 @@ cinderpeak_patch_juce_lv2_wrapper()
 # The Standalone's window, its plug-in holder and their audio settings panel, all in one JUCE header.
 # With our own application class (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) JUCE's Standalone wrapper
 # source leaves that header out, so plugin/StandaloneApp.cpp is the one file that includes it; it finds
-# the patched copy, whose folder comes first in the Standalone target's include path.
+# the patched copy, whose folder comes first in the Standalone target's include path. Sets
+# CINDERPEAK_JUCE_STANDALONE_WINDOW_INCLUDE to that folder, for the tests that include the header too.
 function(cinderpeak_patch_juce_standalone_window plugin_target)
     if(NOT TARGET ${plugin_target}_Standalone)
         return()
@@ -145,4 +146,5 @@ function(cinderpeak_patch_juce_standalone_window plugin_target)
         # Unpatched; the header includes it from beside itself.
         juce_audio_plugin_client/utility/juce_CreatePluginFilter.h)
     target_include_directories(${plugin_target}_Standalone BEFORE PRIVATE "${standalone_copy}")
+    set(CINDERPEAK_JUCE_STANDALONE_WINDOW_INCLUDE "${standalone_copy}" PARENT_SCOPE)
 endfunction()
