@@ -75,11 +75,16 @@ is_running() {
     [[ ${stat%% *} != Z ]]
 }
 
+# jack_lsp, given a few seconds: a client can wait for ever on a server that stopped answering, or on
+# another client of the same name (see tests/standalone/CMakeLists.txt); a call that does not end
+# counts as one that failed, and the waits below go on until their own deadlines.
+lsp() { timeout --kill-after=1 5 jack_lsp "$@"; }
+
 cleanup() {
     local status=$?
     if ((status != 0)) && is_running "$jackd_pid"; then
         echo "---- the JACK server's ports and connections ----"
-        jack_lsp -c 2>&1 || true
+        lsp -c 2>&1 || true
     fi
     if is_running "$standalone_pid"; then
         kill -KILL "$standalone_pid" 2>/dev/null || true
@@ -160,7 +165,7 @@ if $with_server; then
     jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 2 \
         >"$work/jackd.log" 2>&1 &
     jackd_pid=$!
-    server_answers() { jack_lsp >/dev/null 2>&1; }
+    server_answers() { lsp >/dev/null 2>&1; }
     wait_for "$startup_seconds" "the JACK server answers" "$jackd_pid" server_answers
 fi
 
@@ -224,7 +229,7 @@ fi
 
 # jack_lsp -c prints each port followed by its connections, indented.
 client_connections() {
-    jack_lsp -c 2>/dev/null | awk -v client="$name:" '
+    lsp -c 2>/dev/null | awk -v client="$name:" '
         /^[^ \t]/ { port = $0; next }
         index(port, client) == 1 {
             peer = $0; sub(/^[ \t]+/, "", peer)
@@ -234,10 +239,10 @@ client_connections() {
 }
 connections_as_expected() { diff -q <(client_connections) "$expected_connections" >/dev/null; }
 
-# The application catches SIGINT and SIGTERM as it is created (bits 2 and 15 of the caught-signal
-# mask); until then SIGINT is ignored, as for any background job of a script, and would be lost.
-# Once caught, the quit waits for the application's initialise (the window, the audio device) to
-# return.
+# The application catches SIGINT and SIGTERM as it is created (signal n is bit n - 1 of the
+# caught-signal mask); until then SIGINT is ignored, as for any background job of a script, and would
+# be lost. Once caught, the quit waits for the application's initialise (the window, the audio
+# device) to return.
 catches_quit_signals() {
     local mask
     mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$standalone_pid/status" 2>/dev/null) || return 1
@@ -267,7 +272,7 @@ echo "ended $(seconds_since "$asked") s after SIG$quit_signal with exit status $
 if $with_server; then
     client_gone() {
         local ports
-        ports=$(jack_lsp 2>/dev/null) || return 1
+        ports=$(lsp 2>/dev/null) || return 1
         ! grep -q "^$name:" <<<"$ports"
     }
     wait_for "$quit_seconds" "the Standalone's ports leave the JACK server" "$jackd_pid" client_gone
