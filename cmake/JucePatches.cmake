@@ -121,3 +121,22 @@ cinderpeak_patch_juce_wrapper(LV2 juce-7.0.5-lv2-client.patch juce_audio_plugin_
 cinderpeak_patch_juce_wrapper(VST3 juce-7.0.5-vst3-wrapper.patch
     juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
     juce_audio_processors/format_types/juce_VST3Common.h)
+
+# The Standalone's window, its plug-in holder and their audio settings panel, all in one JUCE header.
+# With our own application class (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) JUCE's Standalone wrapper
+# source leaves that header out, so plugin/StandaloneApp.cpp is the one file that includes it; it finds
+# the patched copy, whose folder comes first in the Standalone target's include path. Sets
+# CINDERPEAK_JUCE_STANDALONE_WINDOW_INCLUDE to that folder, for the tests that include the header too.
+function(cinderpeak_patch_juce_standalone_window plugin_target)
+    if(NOT TARGET ${plugin_target}_Standalone)
+        return()
+    endif()
+    cinderpeak_juce_modules_folder(juce_audio_plugin_client_Standalone juce_audio_plugin_client_Standalone.cpp
+        modules)
+    cinderpeak_patch_juce_files(standalone juce-7.0.5-standalone-window.patch "${modules}"
+        juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h
+        # Unpatched; the header includes it from beside itself.
+        juce_audio_plugin_client/utility/juce_CreatePluginFilter.h)
+    target_include_directories(${plugin_target}_Standalone BEFORE PRIVATE "${standalone_copy}")
+    set(CINDERPEAK_JUCE_STANDALONE_WINDOW_INCLUDE "${standalone_copy}" PARENT_SCOPE)
+endfunction()

@@ -39,6 +39,7 @@ void StandaloneApp::initialise(const juce::String&)
         juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
     mainWindow = std::make_unique<juce::StandaloneFilterWindow>(getApplicationName(), background,
                                                                 checkedSettings(), false);
+    limitInputsToProcessor();
     mainWindow->setVisible(true);
 }
 
@@ -66,6 +67,30 @@ void StandaloneApp::systemRequestedQuit()
     {
         quit();
     }
+}
+
+// Saved audio settings may open more inputs than the processor takes (those of an earlier version,
+// whose processor took two, or a file written by hand); JUCE's player would then widen the processor's
+// input to match. The lowest of them are kept, and the player narrows the input back as the device
+// reopens.
+void StandaloneApp::limitInputsToProcessor()
+{
+    auto& devices = mainWindow->getDeviceManager();
+    auto setup = devices.getAudioDeviceSetup();
+    // The default layout: by now JUCE's player may have widened the current one to the device's inputs.
+    const auto* inputBus = mainWindow->getAudioProcessor()->getBus(true, 0);
+    const auto processorInputs = inputBus != nullptr ? inputBus->getDefaultLayout().size() : 0;
+    if (setup.inputChannels.countNumberOfSetBits() <= processorInputs)
+        return;
+
+    juce::BigInteger kept;
+    for (int channel = setup.inputChannels.findNextSetBit(0);
+         channel >= 0 && kept.countNumberOfSetBits() < processorInputs;
+         channel = setup.inputChannels.findNextSetBit(channel + 1))
+        kept.setBit(channel);
+    setup.inputChannels = kept;
+    setup.useDefaultInputChannels = false;
+    devices.setAudioDeviceSetup(setup, true);
 }
 
 // JUCE reads the file the first time the settings are asked for, so the check comes first.

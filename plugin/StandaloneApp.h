@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/QuitSignalWatcher.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -11,7 +13,9 @@ class StandaloneFilterWindow;
 
 // The Standalone application: JUCE's own (its StandaloneFilterApp, which the build leaves out with
 // JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP), but the settings file is checked before JUCE reads it (see
-// amp_ui::StandaloneSettingsGuard). Compiled into the Standalone alone.
+// amp_ui::StandaloneSettingsGuard), SIGINT and SIGTERM quit the way the window's close button does,
+// saving the plug-in's state and the audio settings (amp_ui::QuitSignalWatcher), and the audio device
+// feeds the mono processor one input. Compiled into the Standalone alone.
 class StandaloneApp final : public juce::JUCEApplication
 {
 public:
@@ -29,6 +33,10 @@ public:
 
 private:
     juce::PropertySet* checkedSettings();
+    void limitInputsToProcessor();
+
+    // First, so that it is the last to go: a signal during the shutdown still finds its handler.
+    amp_ui::QuitSignalWatcher quitSignals{[this] { systemRequestedQuit(); }};
 
     juce::ApplicationProperties appProperties;
     // The settings of this run alone, when the file was refused and could not be moved aside.

@@ -67,8 +67,15 @@ AmpPluginProcessorBase::~AmpPluginProcessorBase()
 
 juce::AudioProcessor::BusesProperties AmpPluginProcessorBase::makeBusesProperties()
 {
+    // The Standalone plays one guitar, from the interface input its audio settings pick, in both
+    // speakers. JUCE's Standalone opens as many device inputs as the default input bus has channels and
+    // lets the user pick no more: with a stereo bus a guitar on the second input reached the right
+    // speaker alone. Plug-in wrappers set the wrapper type before they make the processor.
+    const bool standalone =
+        juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone;
     return BusesProperties()
-        .withInput("Input", juce::AudioChannelSet::stereo(), true)
+        .withInput("Input", standalone ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(),
+                   true)
         .withOutput("Output", juce::AudioChannelSet::stereo(), true);
 }
 

@@ -2,13 +2,18 @@
 # Runs the built Standalone with saved settings that choose JACK, the way a user who picked JACK in
 # its audio settings starts it again, and asks it to quit with a signal.
 #
-# Usage: run-standalone-jack.sh <Standalone executable> <plug-in name> <case> [<settings writer>]
-#   quit-on-int   a JACK server of its own (the dummy backend, no sound card): the Standalone's client
-#                 joins it with its ports connected to the server's system ports; SIGINT, which JUCE's
-#                 Linux event loop handles, ends it through its normal shutdown: exit status 0, its
-#                 settings written back, its ports gone from the server.
-#   quit-on-term  the same server and client; JUCE installs no handler for SIGTERM, so the process
-#                 ends by the signal: it must end at once, and the server must drop its ports.
+# Usage: run-standalone-jack.sh <Standalone executable> <plug-in name> <case> <settings writer>
+#                               <knob settings>
+#   quit-on-int   a JACK server of its own (the dummy backend, no sound card, two capture and two
+#                 playback ports) and saved settings with the plug-in's knobs set (written by the knob
+#                 settings tool, standalone_knob_settings) that open the second input alone: the
+#                 Standalone's client joins the server with that input and both outputs connected (its
+#                 processor takes one input and gives two outputs); SIGINT ends it through its normal
+#                 shutdown: exit status 0, its ports gone from the server, and its settings written back
+#                 with the audio settings as they were and a plug-in state, saved at quitting, that
+#                 restores the knobs.
+#   quit-on-term  the same with SIGTERM, and saved settings that open both inputs (as a Standalone
+#                 whose processor took two saved them): the first alone is connected, and kept.
 #   no-server     no JACK server: the Standalone must still start (on another device type, or none)
 #                 and quit on SIGINT with exit status 0.
 #   deep-in-the-file, deep-in-the-audio-setup, deep-in-the-plugin-state
@@ -21,19 +26,22 @@
 # Needs an X display (run it under xvfb-run), jackd and jack_lsp.
 set -euo pipefail
 
-if (($# < 3 || $# > 4)); then
+if (($# != 5)); then
     echo "usage: $0 <Standalone executable> <plug-in name> <quit-on-int|quit-on-term|no-server|deep-...>" \
-        "[<settings writer>]" >&2
+        "<settings writer> <knob settings>" >&2
     exit 2
 fi
 standalone=$1
 name=$2
 case=$3
-settings_writer=${4:-}
+settings_writer=$4
+knob_settings=$5
 with_server=false
+# The saved input channels (binary, lowest channel last) of the cases with a server, and those the
+# Standalone is to open and keep: never more than its processor's one input.
 case $case in
-    quit-on-int) quit_signal=INT with_server=true ;;
-    quit-on-term) quit_signal=TERM with_server=true ;;
+    quit-on-int) quit_signal=INT with_server=true saved_inputs=10 kept_inputs=10 ;;
+    quit-on-term) quit_signal=TERM with_server=true saved_inputs=11 kept_inputs=1 ;;
     no-server) quit_signal=INT ;;
     deep-in-the-file | deep-in-the-audio-setup | deep-in-the-plugin-state)
         quit_signal=INT
@@ -67,11 +75,16 @@ is_running() {
     [[ ${stat%% *} != Z ]]
 }
 
+# jack_lsp, given a few seconds: a client can wait for ever on a server that stopped answering, or on
+# another client of the same name (see tests/standalone/CMakeLists.txt); a call that does not end
+# counts as one that failed, and the waits below go on until their own deadlines.
+lsp() { timeout --kill-after=1 5 jack_lsp "$@"; }
+
 cleanup() {
     local status=$?
     if ((status != 0)) && is_running "$jackd_pid"; then
         echo "---- the JACK server's ports and connections ----"
-        jack_lsp -c 2>&1 || true
+        lsp -c 2>&1 || true
     fi
     if is_running "$standalone_pid"; then
         kill -KILL "$standalone_pid" 2>/dev/null || true
@@ -143,24 +156,31 @@ wait_for() {
 export JACK_DEFAULT_SERVER="cinderpeak-test-$$-$RANDOM"
 export JACK_NO_START_SERVER=1
 
+if $with_server && [[ ! -x $knob_settings ]]; then
+    echo "the $case case needs the knob settings tool" >&2
+    exit 2
+fi
+
 if $with_server; then
     jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 2 \
         >"$work/jackd.log" 2>&1 &
     jackd_pid=$!
-    server_answers() { jack_lsp >/dev/null 2>&1; }
+    server_answers() { lsp >/dev/null 2>&1; }
     wait_for "$startup_seconds" "the JACK server answers" "$jackd_pid" server_answers
 fi
 
 # The Standalone keeps its settings in ~/.config/<name>.settings (JUCE's PropertiesFile as XML); its
 # "audioSetup" value is the audio device manager's state. HOME points elsewhere so that a user's
-# own settings are never read or written. The saved setup opens the second input only (the channel
-# masks are binary, lowest channel last): with no ALSA device JUCE falls back to JACK by itself, but
-# with both inputs, so the single input shows that these settings were read.
+# own settings are never read or written. With no ALSA device JUCE falls back to JACK by itself, but
+# opens the first input: the second one alone shows that these settings were read.
 home="$work/home"
 settings="$home/.config/$name.settings"
 mkdir -p "$home/.config"
 if [[ $case == deep-* ]]; then
     "$settings_writer" "${case#deep-}" "$settings"
+    cp "$settings" "$work/written-settings"
+elif $with_server; then
+    "$knob_settings" write "$settings" "$saved_inputs"
     cp "$settings" "$work/written-settings"
 else
     cat >"$settings" <<XML
@@ -195,15 +215,21 @@ started=$(now_us)
 # the channels it opens. The connections exist only once the client is active, so they show that
 # the device was opened, not just created.
 expected_connections="$work/expected-connections"
-cat >"$expected_connections" <<TXT
-$name:in_2 <- system:capture_2
+if $with_server; then
+    for ((channel = 1; channel <= ${#kept_inputs}; ++channel)); do
+        if [[ ${kept_inputs:${#kept_inputs}-channel:1} == 1 ]]; then
+            echo "$name:in_$channel <- system:capture_$channel"
+        fi
+    done >"$expected_connections"
+    cat >>"$expected_connections" <<TXT
 $name:out_1 -> system:playback_1
 $name:out_2 -> system:playback_2
 TXT
+fi
 
 # jack_lsp -c prints each port followed by its connections, indented.
 client_connections() {
-    jack_lsp -c 2>/dev/null | awk -v client="$name:" '
+    lsp -c 2>/dev/null | awk -v client="$name:" '
         /^[^ \t]/ { port = $0; next }
         index(port, client) == 1 {
             peer = $0; sub(/^[ \t]+/, "", peer)
@@ -213,17 +239,19 @@ client_connections() {
 }
 connections_as_expected() { diff -q <(client_connections) "$expected_connections" >/dev/null; }
 
-# JUCE's message manager catches SIGINT from its start (bit 2 of the caught-signal mask); until then
-# SIGINT is ignored, as for any background job of a script, and would be lost. Once caught, the
-# quit waits for the application's initialise (the window, the audio device) to return.
-catches_sigint() {
+# The application catches SIGINT and SIGTERM as it is created (signal n is bit n - 1 of the
+# caught-signal mask); until then SIGINT is ignored, as for any background job of a script, and would
+# be lost. Once caught, the quit waits for the application's initialise (the window, the audio
+# device) to return.
+catches_quit_signals() {
     local mask
     mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$standalone_pid/status" 2>/dev/null) || return 1
-    [[ -n $mask ]] && (((16#$mask & 2) != 0))
+    [[ -n $mask ]] && (((16#$mask & 0x4002) == 0x4002))
 }
 
 if ! $with_server; then
-    wait_for "$startup_seconds" "the Standalone catches SIGINT" "$standalone_pid" catches_sigint
+    wait_for "$startup_seconds" "the Standalone catches SIGINT and SIGTERM" "$standalone_pid" \
+        catches_quit_signals
     echo "Standalone up after $(seconds_since "$started") s"
 else
     wait_for "$startup_seconds" "the Standalone's ports connected on the JACK server" "$standalone_pid" \
@@ -244,7 +272,7 @@ echo "ended $(seconds_since "$asked") s after SIG$quit_signal with exit status $
 if $with_server; then
     client_gone() {
         local ports
-        ports=$(jack_lsp 2>/dev/null) || return 1
+        ports=$(lsp 2>/dev/null) || return 1
         ! grep -q "^$name:" <<<"$ports"
     }
     wait_for "$quit_seconds" "the Standalone's ports leave the JACK server" "$jackd_pid" client_gone
@@ -255,20 +283,16 @@ if grep -E 'JUCE Assertion failure|Leaked objects detected' "$work/standalone.lo
     fail "JUCE reported the above"
 fi
 
-case $quit_signal in
-    INT)
-        ((status == 0)) || fail "exit status $status after SIGINT, not 0"
-        # The normal shutdown writes the settings back, the window's position among them.
-        grep -q '<VALUE name="windowX"' "$settings" || fail "settings not written back on quit"
-        if [[ $case == quit-on-int ]]; then
-            grep -q 'deviceType="JACK"' "$settings" || fail "the saved settings no longer choose JACK"
-        fi
-        ;;
-    TERM)
-        # Ended by the signal (128 + 15) while JUCE has no handler for it; 0 once something does.
-        ((status == 143 || status == 0)) || fail "exit status $status after SIGTERM"
-        ;;
-esac
+((status == 0)) || fail "exit status $status after SIG$quit_signal, not 0"
+# The normal shutdown writes the settings back, the window's position among them.
+grep -q '<VALUE name="windowX"' "$settings" || fail "settings not written back on quit"
+if $with_server; then
+    grep -q 'deviceType="JACK"' "$settings" || fail "the saved settings no longer choose JACK"
+    grep -q "audioDeviceInChans=\"$kept_inputs\"" "$settings" ||
+        fail "the saved settings do not open the input(s) $kept_inputs"
+    problems=$("$knob_settings" check "$work/written-settings" "$settings" 2>&1) ||
+        fail "the saved plug-in state after SIG$quit_signal: ${problems##*$'\n'}"
+fi
 
 # The writer puts a value of the file's own first.
 if [[ $case == deep-* ]]; then
