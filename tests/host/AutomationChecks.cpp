@@ -64,7 +64,8 @@ RunCalls automate(juce::AudioProcessor& instance, const std::vector<juce::AudioP
                 const auto counts = guard.counts();
                 if (block == 0)
                 {
-                    run.first = {counts.allocations, counts.frees, counts.locks, counts.moduleLocks, counts.waits};
+                    run.first = {counts.allocations, counts.frees, counts.locks, counts.moduleLocks,
+                                 counts.waits};
                     continue;
                 }
                 auto& busiest = run.busiest;
