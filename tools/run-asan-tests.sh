@@ -29,7 +29,8 @@ link="-fsanitize=address,$ubsan"
 # our patched copy of JUCE's) and the renderer; no benchmarks; no Standalone (its test starts it with
 # a JACK server, outside what the sanitizers watch). No Windows cross build either: its tests run the
 # MinGW binaries under Wine, none of them ours to instrument, so they are not registered here (the
-# quick checks of the Windows scripts on fixtures still are, and run). Nothing else is left out; the
+# quick checks of the Windows scripts on fixtures still are, and run). No Ardour tests: an
+# instrumented plug-in cannot load into Debian's uninstrumented Ardour. Nothing else is left out; the
 # one check that cannot hold under ASan, the hostile files' peak memory, skips itself there.
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
