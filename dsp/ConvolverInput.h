@@ -41,12 +41,10 @@ public:
     std::int64_t getPosition() const noexcept { return position; }
 
     // Spectrum of block `block` of a level (the 2 * blockSize samples ending with that block), split
-    // into real and imaginary parts of getStride(level) floats each (blockSize + 1 bins used). Blocks
-    // kept: the newest getRingLength(level) ones transformed; for the head, the newest is the block
-    // still arriving.
+    // into real and imaginary parts of strideFor(blockSize) floats each (blockSize + 1 bins used).
+    // Blocks kept: the level's first partition, partition count and two more of the newest ones
+    // transformed; for the head, the newest is the block still arriving.
     const float* getSpectrum(int level, int channel, std::int64_t block) const noexcept;
-    int getStride(int level) const noexcept { return levels[static_cast<size_t>(level)].stride; }
-    int getRingLength(int level) const noexcept { return levels[static_cast<size_t>(level)].ringLength; }
 
     // Bins rounded up to a whole number of vectors, so every product loop runs over full ones.
     static int strideFor(int blockSize) noexcept { return (blockSize + 1 + 7) & ~7; }

@@ -156,12 +156,6 @@ bool DualIRLoader::waitUntilLoaded(int timeoutMilliseconds) const
                                  [this] { return isSettled(slots[0]) && isSettled(slots[1]); });
 }
 
-ConvolverLayout DualIRLoader::getLayout() const
-{
-    const std::lock_guard<std::mutex> installation(installLock);
-    return layout;
-}
-
 int DualIRLoader::responseCapacityFor(double rate) noexcept
 {
     // The decoder keeps maxSeconds of the source, and a conversion rounds its length up; a few samples

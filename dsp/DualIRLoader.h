@@ -93,8 +93,6 @@ public:
     // Rate, block size and channel count of the last prepare.
     juce::dsp::ProcessSpec getProcessSpec() const noexcept;
 
-    // The partitioning for responses at the rate and call size of the last prepare.
-    ConvolverLayout getLayout() const;
     // Samples of response the cabinet stage plays at most, at a host rate.
     static int responseCapacityFor(double sampleRate) noexcept;
 
@@ -224,7 +222,7 @@ private:
 
     // Keeps prepare and reset off an engine while the worker installs into it, and guards what the
     // engines hold. Never taken by the audio thread; taken after requestLock where both are held.
-    mutable std::mutex installLock;
+    std::mutex installLock;
     // Counts the prepare calls that changed the rate (under both locks), so an installation can tell
     // that the rate it prepared for is gone.
     int rateGeneration = 0;

@@ -41,8 +41,6 @@ public:
     void reset() noexcept;
 
     bool isLoaded() const noexcept { return !levels.empty(); }
-    int getResponseLength() const noexcept { return response.getNumSamples(); }
-    int getResponseChannels() const noexcept { return response.getNumChannels(); }
 
     // Audio thread: the piece the input took last (numSamples, as pushed) convolved into outputs[c]
     // for each of the input's channels. Same layout and channel count as the input's.
