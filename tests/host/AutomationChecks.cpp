@@ -1,4 +1,5 @@
 #include "Checks.h"
+#include "tests/support/OversamplingLatency.h"
 
 #include "tests/support/RealtimeGuard.h"
 
@@ -10,6 +11,8 @@ namespace host_checks
 {
 namespace
 {
+using test_support::oversamplingLatency;
+
 // What the audio thread did in its busiest block of a run.
 struct BlockCalls
 {
@@ -89,16 +92,6 @@ std::vector<juce::AudioProcessorParameter*> parametersOf(CheckLog& log, juce::Au
             log.expect(parameter != nullptr, juce::String(id) + " exists"))
             found.push_back(parameter);
     return found;
-}
-
-int oversamplingLatency(int factorIndex, int mode)
-{
-    using Oversampling = juce::dsp::Oversampling<float>;
-    Oversampling reference(2, static_cast<size_t>(factorIndex) + 1,
-                           mode == 0 ? Oversampling::filterHalfBandPolyphaseIIR
-                                     : Oversampling::filterHalfBandFIREquiripple,
-                           true, false);
-    return static_cast<int>(std::lround(reference.getLatencyInSamples()));
 }
 
 std::vector<float> impulseResponse(juce::AudioProcessor& instance)

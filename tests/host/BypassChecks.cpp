@@ -1,4 +1,5 @@
 #include "Checks.h"
+#include "tests/support/OversamplingLatency.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -15,15 +16,7 @@ namespace host_checks
 {
 namespace
 {
-int oversamplingLatency(int factorIndex, int mode)
-{
-    using Oversampling = juce::dsp::Oversampling<float>;
-    Oversampling reference(2, static_cast<size_t>(factorIndex) + 1,
-                           mode == 0 ? Oversampling::filterHalfBandPolyphaseIIR
-                                     : Oversampling::filterHalfBandFIREquiripple,
-                           true, false);
-    return static_cast<int>(std::lround(reference.getLatencyInSamples()));
-}
+using test_support::oversamplingLatency;
 
 // What the process writes to its standard error while the capture lives. JUCE's builds with assertions
 // (a Debug build, or JUCE_LOG_ASSERTIONS) print "JUCE Assertion failure in <file>:<line>" there, in the

@@ -1,3 +1,4 @@
+#include "tests/support/OversamplingLatency.h"
 #include "tests/support/ProcessorTestSupport.h"
 #include "tests/support/RealtimeExpectations.h"
 #include "tests/support/TestFiles.h"

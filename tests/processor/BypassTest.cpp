@@ -1,4 +1,5 @@
 #include "tests/processor/ProcessorTestHelpers.h"
+#include "tests/support/OversamplingLatency.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>

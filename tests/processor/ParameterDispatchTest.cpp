@@ -1,4 +1,5 @@
 #include "tests/processor/ProcessorFixture.h"
+#include "tests/support/OversamplingLatency.h"
 #include "tests/support/RealtimeGuard.h"
 
 #include "tests/support/RealtimeExpectations.h"

@@ -47,15 +47,6 @@ std::vector<float> valuesOf(juce::AudioProcessor& processor)
     return values;
 }
 
-int oversamplingLatency(int factorIndex, int mode)
-{
-    using Oversampling = juce::dsp::Oversampling<float>;
-    const auto filter =
-        mode == 0 ? Oversampling::filterHalfBandPolyphaseIIR : Oversampling::filterHalfBandFIREquiripple;
-    Oversampling oversampling(2, static_cast<size_t>(factorIndex) + 1, filter, true, false);
-    return static_cast<int>(std::lround(oversampling.getLatencyInSamples()));
-}
-
 bool deliverPendingMessages(int timeoutMilliseconds)
 {
     auto delivered = std::make_shared<bool>(false);

@@ -17,11 +17,6 @@ std::string xmlTextOf(const juce::MemoryBlock& state);
 // 0.2 stands at off.
 std::vector<float> valuesOf(juce::AudioProcessor& processor);
 
-// The latency, in whole samples, of JUCE's oversampling for a factor choice (0: 2x, 1: 4x, 2: 8x) and a
-// filter choice (0: IIR, 1: linear phase), in the maximum-quality configuration with a fractional
-// latency that the plug-in uses.
-int oversamplingLatency(int factorIndex, int mode);
-
 // Runs the message queue until every message posted before this call has been delivered; false when
 // that took longer than the time-out.
 bool deliverPendingMessages(int timeoutMilliseconds = 2000);
