@@ -5,6 +5,8 @@
 --   reload   the saved session in a fresh Ardour: the values set before.
 --   restore  a session saved by a build that had no control ports (the plug-in's own state holds
 --            non-default values): the plug-in plays those values.
+--   presets  every factory preset (their names from the renderer, RENDERER) is in Ardour's preset
+--            list and, loaded, shows in Ardour the values the plug-in then plays.
 -- The plug-in's own values are read from the state it gives Ardour to save (JUCE's base64 of the
 -- processor's state, whose XML holds every parameter), so each check compares what the host shows with
 -- what the plug-in plays. Every check prints a RESULT line; the test judges those lines.
@@ -16,6 +18,7 @@ local failures = 0
 local function check(ok, what)
   if not ok then failures = failures + 1 end
   print("RESULT " .. (ok and "ok " or "FAIL ") .. step .. ": " .. what)
+  return ok
 end
 
 local function close(a, b)
@@ -182,6 +185,28 @@ if step == "create" then
       check(close(p.value, changes[p.symbol]), "set " .. p.label .. " reads " .. p.value)
     end
   end
+  close_session()
+elseif step == "presets" then
+  assert(create_session(folder, "cinderpeak", 48000), "no session")
+  local tracks = Session:new_audio_track(1, 2, nil, 1, "Guitar", ARDOUR.PresentationInfo.max_order,
+                                         ARDOUR.TrackMode.Normal, true)
+  local processor = ARDOUR.LuaAPI.new_plugin(Session, uri, ARDOUR.PluginType.LV2, "")
+  assert(tracks:front():add_processor_by_index(processor, 0, nil, true) == 0, "not inserted")
+  local plugin = processor:to_plugininsert():plugin(0)
+  local names = io.popen("'" .. os.getenv("RENDERER") .. "' --list-presets")
+  local count = 0
+  for name in names:lines() do
+    count = count + 1
+    local preset = plugin:preset_by_label(name)
+    if check(preset ~= nil and preset.valid, "Ardour lists the preset " .. name) then
+      check(plugin:load_preset(preset), "Ardour loads " .. name)
+      run(0.3)
+      save()
+      checkAgainstPlugin(ardourParameters(processor:to_plugininsert()), pluginValues(processor), name)
+    end
+  end
+  names:close()
+  check(count >= 6, count .. " factory presets")
   close_session()
 elseif step == "reload" or step == "restore" then
   assert(load_session(folder, "cinderpeak"), "no session")

@@ -5,6 +5,8 @@
 #
 #   run-ardour-lua.sh [--session FIXTURE] SCRIPT LV2_FOLDER [STEP...]
 #
+# Other variables the script reads (RENDERER, ...) pass through from the environment.
+#
 # LV2_FOLDER holds the built Cinderpeak.lv2; Debian's own LV2 folder comes after it, as in a default
 # LV2 path, for lv2core's plug-in classes. With steps, the script runs once for each, each in a fresh
 # Ardour process with STEP set, all on one session folder (SESSION_FOLDER); --session starts that

@@ -267,11 +267,15 @@ protected:
     Instance instance{World::get()};
 };
 
-// The host knows the descriptions' defaults only: it hears the values the plug-in plays at once.
-TEST_F(PluginInstance, ReportsEveryParameterOnceOnItsFirstRun)
+// The parameters are the host's ports, not properties: the plug-in sends no patch:Set unasked (a host
+// warns of each, for a property the plug-in does not declare), not on its first run, not for a change
+// on a port or through a patch:Set, not after a restore (PluginState below).
+TEST_F(PluginInstance, SendsNoParameterUnasked)
 {
-    expectEveryParameter(instance.run(), defaults());
-    EXPECT_TRUE(instance.run().empty()) << "reports again with nothing changed or asked";
+    EXPECT_TRUE(instance.run().empty());
+    instance.setControl("mn_gain", 2.0f);
+    EXPECT_TRUE(instance.run().empty());
+    EXPECT_TRUE(instance.set({{parameterUri("mn_bass"), 2.0f}}).empty());
 }
 
 TEST_F(PluginInstance, AnswersAGetWithEveryParameter)
@@ -309,7 +313,8 @@ TEST_F(PluginInstance, PlaysTheValuesOnItsPorts)
 {
     for (const auto& [id, value] : changes)
         instance.setControl(id, value);
-    expectEveryParameter(instance.run(), defaultsWithChanges());
+    instance.run();
+    expectEveryParameter(instance.get(), defaultsWithChanges());
 
     instance.setControl("post_lpf", 4000.0f);
     instance.run();
@@ -410,35 +415,69 @@ TEST(PluginState, RestoresEveryParameterIntoAFreshInstance)
 
     Instance fresh(world);
     ASSERT_TRUE(fresh.isValid());
-    expectEveryParameter(fresh.run(), defaults());
+    EXPECT_TRUE(fresh.run().empty());
+    expectEveryParameter(fresh.get(), defaults());
     lilv_state_restore(restored, fresh.lilv(), nullptr, nullptr, 0, fresh.features());
     lilv_state_free(restored);
 
-    // Reported again without a Get, each equal to the saved instance's value: the fresh instance's ports
-    // still hold the defaults, which the host did not change.
-    expectEveryParameter(fresh.run(), defaultsWithChanges());
+    // Each equal to the saved instance's value: the fresh instance's ports still hold the defaults,
+    // which the host did not change.
+    EXPECT_TRUE(fresh.run().empty());
+    expectEveryParameter(fresh.get(), defaultsWithChanges());
     expectEveryParameter(fresh.get(), saved);
 }
 
-TEST(PluginState, LoadingItsPresetReportsEveryParameter)
+// Sets a port from a preset, as a host does when it loads one.
+void setPortValue(const char* symbol, void* userData, const void* value, uint32_t size, uint32_t type)
+{
+    auto* instance = static_cast<Instance*>(userData);
+    auto& urids = World::get().urids();
+    if (size == sizeof(float) && type == urids.map(LV2_ATOM__Float))
+        instance->setControl(symbol, *static_cast<const float*>(value));
+    else if (size == sizeof(double) && type == urids.map(LV2_ATOM__Double))
+        instance->setControl(symbol, (float)*static_cast<const double*>(value));
+    else if (size == sizeof(int32_t) && type == urids.map(LV2_ATOM__Int))
+        instance->setControl(symbol, (float)*static_cast<const int32_t*>(value));
+    else
+        ADD_FAILURE() << symbol << ": a port value of type " << urids.unmap(type);
+}
+
+// The bundle's presets: the program preset "Default" and the factory presets. Each loads through lilv
+// as a host loads it (its state, and its port values on the ports), and the plug-in then plays exactly
+// the values the preset puts on the ports: every parameter of it, reported again.
+TEST(PluginState, LoadingAPresetPlaysItsPortValues)
 {
     auto& world = World::get();
-    Instance instance(world);
-    ASSERT_TRUE(instance.isValid());
-    instance.run();
-
     LilvNodes* presets = lilv_plugin_get_related(world.plugin(), world.uri(LV2_PRESETS__Preset));
-    ASSERT_EQ(lilv_nodes_size(presets), 1u);
-    const LilvNode* preset = lilv_nodes_get_first(presets);
-    EXPECT_EQ(text(single(world, preset, rdfsLabel)), "Default");
+    EXPECT_GT(lilv_nodes_size(presets), 1u) << "no factory presets";
+    std::set<std::string> labels;
+    LILV_FOREACH(nodes, it, presets)
+    {
+        const LilvNode* preset = lilv_nodes_get(presets, it);
+        lilv_world_load_resource(world.lilv(), preset);
+        const auto label = text(single(world, preset, rdfsLabel));
+        SCOPED_TRACE(label);
+        EXPECT_TRUE(labels.insert(label).second) << "two presets are called " << label;
 
-    LilvState* state = lilv_state_new_from_world(world.lilv(), world.urids().mapFeatureData(), preset);
+        LilvState* state = lilv_state_new_from_world(world.lilv(), world.urids().mapFeatureData(), preset);
+        ASSERT_NE(state, nullptr);
+        Instance instance(world);
+        ASSERT_TRUE(instance.isValid());
+        instance.run();
+        lilv_state_restore(state, instance.lilv(), setPortValue, &instance, 0, instance.features());
+        const auto numPortValues = lilv_state_get_num_properties(state);
+        lilv_state_free(state);
+
+        auto expected = defaults();
+        for (const auto& parameter : expectedParameters)
+            expected[parameter.id] = *instance.controlInput(parameter.id);
+        instance.run();
+        expectEveryParameter(instance.get(), expected);
+        if (label != "Default")
+            EXPECT_GT(numPortValues, 0u) << "a factory preset without its state";
+    }
+    EXPECT_TRUE(labels.count("Default") == 1);
     lilv_nodes_free(presets);
-    ASSERT_NE(state, nullptr);
-    lilv_state_restore(state, instance.lilv(), nullptr, nullptr, 0, instance.features());
-    lilv_state_free(state);
-
-    expectEveryParameter(instance.run(), defaults());
 }
 } // namespace
 } // namespace lv2_host
