@@ -1,8 +1,11 @@
 -- The VST3 plug-in in a session of Debian's headless Ardour 7.3, in two processes (run-ardour-vst3.sh
 -- runs both; arg[1] names the phase):
 --   create  a new session, a mono track with the plug-in on it: every control as Ardour shows it, at
---           its default; a few set through Ardour, the engine left running, the session saved;
+--           its default; a few set through Ardour, the engine left running, JUCE's bypass switched
+--           on and off, the session saved;
 --   reload  a fresh Ardour loads that session: the values set came back, the others at defaults.
+-- Both check the plug-in's latency as Ardour has it (what Ardour compensates) against the tests'
+-- reference for the oversampling choices the plug-in holds.
 -- Each phase then reads the plug-in's own state out of the session file it saved. Ardour keeps it
 -- there as the plug-in's VST3 state (base64), whose component part is JUCE's XML with a
 -- <PARAM id= value=> per parameter in plain units: so the values are seen in the plug-in itself, not
@@ -20,7 +23,8 @@
 -- Prints "RESULT ok ..." and "RESULT FAIL ..." per check and, only when every check of the phase
 -- passed, "RESULT <phase> passed" last.
 local phase = arg[1]
-local expected = dofile(os.getenv("EXPECTED_PARAMETERS"))
+local expectations = dofile(os.getenv("HOST_EXPECTATIONS"))
+local expected = expectations.parameters
 local folder = os.getenv("SESSION_FOLDER")
 local snapshot = "cinderpeak"
 
@@ -66,6 +70,34 @@ local function plain_after_changes(p)
     error(p.id .. " has no item " .. change)
   end
   return change
+end
+
+-- The plug-in's latency in samples for the oversampling choices it holds, with or without the
+-- create phase's changes.
+local function expected_latency(with_changes)
+  local choice = {}
+  for _, p in ipairs(expected) do
+    choice[p.id] = with_changes and plain_after_changes(p) or p.default
+  end
+  return expectations.latency[choice.os_factor + 1][choice.os_mode + 1]
+end
+
+local function check_latency(proc, with_changes, when)
+  local latency = proc:to_plugininsert():signal_latency()
+  check(latency == expected_latency(with_changes),
+        string.format("Ardour has the plug-in's latency %s as %d samples, wanted %d", when, latency,
+                      expected_latency(with_changes)))
+end
+
+-- JUCE's bypass, switched on through Ardour, keeps the plug-in's delay, so the track stays aligned
+-- with the others; and it is switched off again.
+local function check_bypass_keeps_latency(proc, bypass_index)
+  for _, on in ipairs({true, false}) do
+    check(ARDOUR.LuaAPI.set_processor_param(proc, bypass_index, on and 1 or 0),
+          "Ardour switches JUCE's Bypass " .. (on and "on" or "off"))
+    ARDOUR.LuaAPI.usleep(300000)
+    check_latency(proc, true, "with JUCE's Bypass " .. (on and "on" or "off"))
+  end
 end
 
 local function descriptor(plugin, index)
@@ -234,6 +266,7 @@ local function create()
   show_control(#expected, bypass, ARDOUR.LuaAPI.get_processor_param(proc, #expected, true), {})
   check(bypass.label == "Bypass" and bypass.toggled, "JUCE's Bypass comes last, a toggle")
   check_values(proc, plugin, false, "when inserted")
+  check_latency(proc, false, "when inserted")
 
   for index, p in ipairs(expected) do
     if changes[p.id] ~= nil then
@@ -243,6 +276,8 @@ local function create()
   end
   ARDOUR.LuaAPI.usleep(500000)
   check_values(proc, plugin, true, "after running")
+  check_latency(proc, true, "after running")
+  check_bypass_keeps_latency(proc, #expected)
 
   check(Session:save_state("", false, false, false, false, false) == 0, "the session is saved")
   check_saved_state(snapshot .. ".ardour")
@@ -260,6 +295,7 @@ local function reload()
     return
   end
   check_values(proc, proc:to_plugininsert():plugin(0), true, "when reloaded")
+  check_latency(proc, true, "when reloaded")
 
   check(Session:save_state("reloaded", false, false, false, false, false) == 0, "the session is saved again")
   check_saved_state("reloaded.ardour")
