@@ -14,7 +14,7 @@ constexpr float openCeramic = 0.0f, openAlnico = 1.0f, closedHeavy = 2.0f;
 constexpr float eightTimes = 2.0f;
 
 // Each preset's output level brings it to the others' loudness on the demo phrase (docs/presets.md,
-// measured by cinderpeak-presets --levels).
+// measured by cinderpeak-preset-levels).
 const std::vector<MonolithFactoryPreset> presets{
     {"Edge of Break-up",
      {{ids::gain, 3.0f},

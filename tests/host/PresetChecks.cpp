@@ -24,11 +24,24 @@ Values valuesIn(juce::AudioPluginInstance& instance)
             values[param->getStringAttribute("id")] = param->getDoubleAttribute("value");
     return values;
 }
+// Loads a .vstpreset file's contents into the plug-in as a VST3 host's preset browser does.
+bool loadVst3Preset(juce::AudioPluginInstance& instance, const juce::MemoryBlock& data)
+{
+    struct Loader : juce::ExtensionsVisitor
+    {
+        explicit Loader(const juce::MemoryBlock& d) : presetData(d) {}
+        void visitVST3Client(const VST3Client& client) override { loaded = client.setPreset(presetData); }
+        const juce::MemoryBlock& presetData;
+        bool loaded = false;
+    } loader(data);
+    instance.getExtensions(loader);
+    return loader.loaded;
+}
 } // namespace
 
 // The factory presets' .vstpreset files, loaded as a host's preset browser loads them (the SDK's preset
-// file reader, which also checks the file's class ID, through JUCE's VST3 hosting), leave the plug-in
-// playing the preset table's values and every other parameter at its default. The folder comes from
+// file reader, which also checks the file's class ID, through JUCE's VST3 hosting's preset call), leave the
+// plug-in playing the preset table's values and every other parameter at its default. The folder comes from
 // CINDERPEAK_VST3_PRESETS.
 void checkPresets(CheckLog& log, HostedPlugin& plugin)
 {
@@ -51,8 +64,7 @@ void checkPresets(CheckLog& log, HostedPlugin& plugin)
         if (!log.expect(file.loadFileAsData(data), juce::String(preset.name) + ": the file reads",
                         file.getFullPathName()))
             continue;
-        if (!log.expect(juce::VST3PluginFormat::setStateFromVSTPresetFile(instance.get(), data),
-                        juce::String(preset.name) + ": loads"))
+        if (!log.expect(loadVst3Preset(*instance, data), juce::String(preset.name) + ": loads"))
             continue;
 
         auto expected = defaults;

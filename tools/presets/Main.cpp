@@ -1,11 +1,8 @@
-// cinderpeak-presets: writes the factory presets as the hosts' preset files, and measures how loud
-// they play.
+// cinderpeak-presets: writes the factory presets as the hosts' preset files.
 //
 //   cinderpeak-presets --vst3 FOLDER    one .vstpreset a preset
 //   cinderpeak-presets --lv2 BUNDLE     factory-presets.ttl, listed in the bundle's manifest.ttl
-//   cinderpeak-presets --levels         the table of docs/presets.md, on standard output
 #include "tools/presets/FactoryPresetFiles.h"
-#include "tools/presets/PresetLevels.h"
 
 #include <iostream>
 
@@ -20,7 +17,7 @@ std::unique_ptr<juce::AudioProcessor> createProcessor()
 
 int usage()
 {
-    std::cerr << "usage: cinderpeak-presets --vst3 FOLDER | --lv2 BUNDLE | --levels\n";
+    std::cerr << "usage: cinderpeak-presets --vst3 FOLDER | --lv2 BUNDLE\n";
     return 2;
 }
 
@@ -46,14 +43,5 @@ int main(int argc, char* argv[])
                                                  CINDERPEAK_MANUFACTURER_CODE, CINDERPEAK_PLUGIN_CODE)));
     if (args.size() == 2 && args[0] == "--lv2")
         return report(files.writeLv2Presets(folder(), CINDERPEAK_LV2_URI));
-    if (args.size() == 1 && args[0] == "--levels")
-    {
-        const auto levels = amp_presets::PresetLevels::measureAll(createProcessor);
-        for (const auto& level : levels)
-            if (level.error.isNotEmpty())
-                return report(level.name + ": " + level.error);
-        std::cout << amp_presets::PresetLevels::markdownTable(levels) << std::flush;
-        return 0;
-    }
     return usage();
 }

@@ -93,7 +93,7 @@ juce::String PresetLevels::markdownTable(const std::vector<PresetLevel>& levels)
          << " LU of the presets' median loudness\n"
          << "(" << juce::String(median, 1)
          << " LUFS); a test measures them again and compares with this table.\n\n"
-         << "Made by `build/release/tools/cinderpeak-presets --levels > docs/presets.md`.\n\n"
+         << "Made by `build/release/tools/cinderpeak-preset-levels > docs/presets.md`.\n\n"
          << "| Preset | Loudness (LUFS) | From the median (LU) | Peak (dBFS) |\n"
          << "|---|---:|---:|---:|\n";
     // Rounded to a tenth, without a sign on a rounded zero.
