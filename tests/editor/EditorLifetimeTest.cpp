@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "tests/support/HostAudioThread.h"
 
 #include "WavFixtures.h"
 #include "tests/support/RealtimeExpectations.h"
@@ -47,65 +48,6 @@ juce::File writeLongResponse(const UserFiles& files, const juce::String& fileNam
     return file;
 }
 
-// A host's audio thread: processBlock back to back on the prepared processor until stopped, with the
-// realtime guard alive the whole time. Its counts are read once the thread has ended.
-class AudioThread
-{
-public:
-    explicit AudioThread(MonolithAmpProcessor& processorToRun)
-        : processor(processorToRun), thread([this] { run(); })
-    {
-    }
-
-    ~AudioThread() { stop(); }
-
-    void stop()
-    {
-        running.store(false);
-        if (thread.joinable())
-            thread.join();
-    }
-
-    void waitForFirstBlock() const
-    {
-        while (blocks.load() == 0)
-            std::this_thread::yield();
-    }
-
-    int blocksProcessed() const noexcept { return blocks.load(); }
-    RealtimeGuard::Counts counted;
-    bool finite = true;
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        juce::MidiBuffer midi;
-        float phase = 0.0f;
-
-        RealtimeGuard guard;
-        while (running.load())
-        {
-            for (int n = 0; n < blockSize; ++n, phase += 0.0144f)
-                for (int c = 0; c < 2; ++c)
-                    buffer.setSample(c, n, 0.3f * std::sin(phase));
-            phase = std::fmod(phase, juce::MathConstants<float>::twoPi);
-
-            processor.processBlock(buffer, midi);
-
-            for (int c = 0; c < 2; ++c)
-                for (int n = 0; n < blockSize; ++n)
-                    finite = finite && std::isfinite(buffer.getSample(c, n));
-            blocks.fetch_add(1);
-        }
-        counted = guard.counts();
-    }
-
-    MonolithAmpProcessor& processor;
-    std::atomic<bool> running{true};
-    std::atomic<int> blocks{0};
-    std::thread thread;
-};
 } // namespace
 
 // The window opened and closed the way a host does it, two hundred times, while the audio thread runs
@@ -127,8 +69,8 @@ TEST(EditorLifetimeTest, EditorsOpenAndCloseWhileAudioRunsAndLongFilesLoad)
     processor.prepareToPlay(sampleRate, blockSize);
     ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds));
 
-    AudioThread audio(processor);
-    audio.waitForFirstBlock();
+    HostAudioThread audio(processor, blockSize);
+    audio.waitForBlocks(1);
     processor.getIRLoader().loadFile(Slot::A, responses[0]);
     juce::File newest[] = {responses[0], {}};
 
@@ -161,9 +103,9 @@ TEST(EditorLifetimeTest, EditorsOpenAndCloseWhileAudioRunsAndLongFilesLoad)
     ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds));
     audio.stop();
 
-    EXPECT_GT(audio.blocksProcessed(), 1);
-    EXPECT_TRUE(audio.finite);
-    EXPECT_EQ(audio.counted, RealtimeGuard::Counts{});
+    EXPECT_GT(audio.blocksRun(), 1);
+    EXPECT_TRUE(audio.producedOnlyFiniteSamples());
+    EXPECT_EQ(audio.counted(), RealtimeGuard::Counts{});
 
     // The newest request of each slot is what it plays.
     const auto& loader = processor.getIRLoader();

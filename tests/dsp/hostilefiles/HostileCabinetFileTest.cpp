@@ -1,4 +1,5 @@
 #include "plugin/MonolithAmpProcessor.h"
+#include "tests/support/HostAudioThread.h"
 
 #include "WavFixtures.h"
 #include "tests/support/Sanitizers.h"
@@ -35,57 +36,6 @@ long peakMemoryKiB()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
-
-// A host's audio thread: stereo blocks of a quiet chord, back to back, until stopped.
-class AudioThread
-{
-public:
-    explicit AudioThread(juce::AudioProcessor& processorToRun)
-        : processor(processorToRun), thread([this] { run(); })
-    {
-    }
-
-    ~AudioThread() { stop(); }
-
-    void stop()
-    {
-        running.store(false);
-        if (thread.joinable())
-            thread.join();
-    }
-
-    bool producedOnlyFiniteSamples() const { return finite.load(); }
-    int blocksRun() const { return blocks.load(); }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-        while (running.load())
-        {
-            for (int n = 0; n < blockSize; ++n, phase += 0.0143)
-                for (int c = 0; c < 2; ++c)
-                    buffer.setSample(
-                        c, n, static_cast<float>(0.1 * std::sin(phase) + 0.05 * std::sin(1.5 * phase)));
-            processor.processBlock(buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                for (int n = 0; n < blockSize; ++n)
-                    if (!std::isfinite(buffer.getSample(c, n)))
-                        finite.store(false);
-            blocks.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    static constexpr int blockSize = 256;
-    juce::AudioProcessor& processor;
-    std::atomic<bool> running{true};
-    std::atomic<bool> finite{true};
-    std::atomic<int> blocks{0};
-    std::thread thread;
-};
 
 // A folder of its own for the case's files.
 class Folder
@@ -173,7 +123,7 @@ TEST_P(HostileCabinetFileTest, LoadsOrFailsPromptlyAndLeavesThePlugInWhole)
     const auto shownBefore = loader.getDisplayName(Slot::A);
     const auto peakBefore = peakMemoryKiB();
 
-    AudioThread audio(*processor);
+    HostAudioThread audio(*processor, 256, std::chrono::milliseconds{1});
     const auto start = Clock::now();
     loader.loadFile(Slot::A, hostile);
     ASSERT_TRUE(loader.waitUntilLoaded(hangMilliseconds)) << "the load hangs";
