@@ -7,8 +7,9 @@ namespace amp_ui
 namespace
 {
 // The two embedded typefaces, made on first use and released with JUCE's other shared objects when
-// JUCE shuts down (not at static destruction, after the font engine has gone). JUCE's singleton
-// creates it under a lock, so threads may race for it.
+// JUCE shuts down, rather than at static destruction when the plug-in's module is unloaded, long
+// after JUCE has let its font engine go. JUCE's singleton is created under a lock, so threads may
+// race for it.
 class EmbeddedTypefaces : private juce::DeletedAtShutdown
 {
 public:

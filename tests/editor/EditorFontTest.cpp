@@ -125,12 +125,13 @@ TEST(EditorFontTest, LookAndFeelGivesJucesControlFontsInTheEmbeddedTypefaceAtJuc
     }
 }
 
-// One text the window shows, the font it is drawn in and the width its box leaves it.
+// One text the window shows, the font it is drawn in and the room its box leaves it (the box less
+// the insets its drawing keeps clear).
 struct TextInBox
 {
     juce::String text;
     juce::Font font;
-    int room = 0;
+    juce::Rectangle<int> room;
 };
 
 // The font a case's Part gives its text; none where the window leaves the font to JUCE (value boxes,
@@ -226,18 +227,20 @@ juce::Label& innerLabel(juce::Component& control)
     throw std::runtime_error(("no label inside " + control.getComponentID()).toStdString());
 }
 
-int labelRoom(juce::Label& label)
+juce::Rectangle<int> labelRoom(juce::Label& label)
 {
-    return label.getLookAndFeel().getLabelBorderSize(label).subtractedFrom(label.getLocalBounds()).getWidth();
+    return label.getLookAndFeel().getLabelBorderSize(label).subtractedFrom(label.getLocalBounds());
 }
 
 // JUCE 7's LookAndFeel_V2::drawButtonText insets a button's text at each end by the smaller of 0.6 of
-// its font's height (rounded) and 2 + a quarter of the button's smaller side.
-int buttonRoom(juce::TextButton& button, const juce::Font& font)
+// its font's height (rounded) and 2 + a quarter of the button's smaller side, and at top and bottom
+// by the smaller of 4 and 0.3 of its height.
+juce::Rectangle<int> buttonRoom(juce::TextButton& button, const juce::Font& font)
 {
-    const auto indent = juce::jmin(juce::roundToInt(font.getHeight() * 0.6f),
-                                   2 + juce::jmin(button.getWidth(), button.getHeight()) / 4);
-    return button.getWidth() - 2 * indent;
+    const auto endIndent = juce::jmin(juce::roundToInt(font.getHeight() * 0.6f),
+                                      2 + juce::jmin(button.getWidth(), button.getHeight()) / 4);
+    const auto edgeIndent = juce::jmin(4, button.proportionOfHeight(0.3f));
+    return button.getLocalBounds().reduced(endIndent, edgeIndent);
 }
 
 std::vector<TextInBox> textsOf(juce::Component& child, const juce::StringArray& statusLines)
@@ -297,8 +300,9 @@ void expectFits(const juce::String& what, const TextInBox& text)
     SCOPED_TRACE(what + ": \"" + text.text + "\"");
     EXPECT_TRUE(text.text.isNotEmpty());
     EXPECT_TRUE(isEditorTypeface(text.font));
-    EXPECT_LE(text.font.getStringWidthFloat(text.text), (float)text.room)
+    EXPECT_LE(text.font.getStringWidthFloat(text.text), (float)text.room.getWidth())
         << "at height " << text.font.getHeight();
+    EXPECT_LE(text.font.getHeight(), (float)text.room.getHeight());
 }
 
 TEST(EditorFontTest, EveryTextOfTheWindowFitsItsBoxInTheEmbeddedTypeface)
@@ -310,7 +314,7 @@ TEST(EditorFontTest, EveryTextOfTheWindowFitsItsBoxInTheEmbeddedTypeface)
     for (const auto& painted : paintedCases)
     {
         const auto font = makeEditorFont(painted.font.height, painted.font.styleFlags);
-        expectFits(painted.what, {paintedText(*editor, painted.what), font, painted.box.width});
+        expectFits(painted.what, {paintedText(*editor, painted.what), font, painted.box.toRectangle()});
     }
 
     for (const auto& childCase : childCases)
