@@ -134,8 +134,8 @@ struct TextInBox
     juce::Rectangle<int> room;
 };
 
-// The font a case's Part gives its text; none where the window leaves the font to JUCE (value boxes,
-// combo boxes, buttons), which the look-and-feel then hands back in the editor's typeface.
+// The font the editor's style gives a case's text; none where the window leaves the font to JUCE (value
+// boxes, combo boxes, buttons), which the look-and-feel then hands back in the editor's typeface.
 struct Specified
 {
     float height;
