@@ -1,5 +1,7 @@
 #include "editor/AmpLookAndFeel.h"
 
+#include "editor/EditorFont.h"
+
 namespace amp_ui
 {
 namespace
@@ -69,6 +71,32 @@ void AmpLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width
     const auto knobRadius = capFraction * radius;
     drawKnobCap(g, centre, knobRadius);
     drawPointer(g, centre, knobRadius, angle);
+}
+
+juce::Font AmpLookAndFeel::getLabelFont(juce::Label& label)
+{
+    // The editor's own labels already carry its fonts; a slider's value box starts with JUCE's.
+    return toEditorFont(LookAndFeel_V4::getLabelFont(label));
+}
+
+juce::Font AmpLookAndFeel::getComboBoxFont(juce::ComboBox& box)
+{
+    return toEditorFont(LookAndFeel_V4::getComboBoxFont(box));
+}
+
+juce::Font AmpLookAndFeel::getPopupMenuFont()
+{
+    return toEditorFont(LookAndFeel_V4::getPopupMenuFont());
+}
+
+juce::Font AmpLookAndFeel::getTextButtonFont(juce::TextButton& button, int buttonHeight)
+{
+    return toEditorFont(LookAndFeel_V4::getTextButtonFont(button, buttonHeight));
+}
+
+juce::Font AmpLookAndFeel::getSliderPopupFont(juce::Slider& slider)
+{
+    return toEditorFont(LookAndFeel_V4::getSliderPopupFont(slider));
 }
 
 void AmpLookAndFeel::strokeArc(juce::Graphics& g, juce::Point<float> centre, float radius, float startAngle,

@@ -18,7 +18,7 @@ inline constexpr juce::uint32 cabinetPanelOutlineColour = 0xff353c48;
 inline constexpr juce::uint32 cabinetCaptionColour = 0xffcfd8e3;
 inline constexpr juce::uint32 chainTextColour = 0xffffffff;
 
-// Font heights; every font is the default typeface.
+// Font heights; every font is the editor's embedded typeface (makeEditorFont).
 inline constexpr float titleHeight = 22.0f;
 inline constexpr float subtitleHeight = 12.0f;
 inline constexpr float sagCaptionHeight = 10.0f;
