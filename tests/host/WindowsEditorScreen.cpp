@@ -9,7 +9,7 @@
 #endif
 #include <windows.h>
 
-#include <memory>
+#include <cstring>
 
 namespace host_checks::screen
 {
@@ -116,6 +116,146 @@ bool copyWindowArea(HWND window, int width, int height, ScreenPixels& pixels, ju
     DeleteObject(bitmap);
     return copied;
 }
+
+// Under Wine, the pixels can also come from the X server's copy of the window, through a Linux program
+// (cinderpeak_x11_grab) that this variable names; unset, they come from the window's device context.
+constexpr const char* x11GrabberVariable = "CINDERPEAK_X11_GRABBER";
+// How long the grabber may take to write its file.
+constexpr int grabTimeoutMs = 3000;
+
+juce::String getX11Grabber()
+{
+    return juce::SystemStats::getEnvironmentVariable(x11GrabberVariable, {});
+}
+
+// Wine's Unix path for a Windows one (kernel32's wine_get_unix_file_name), or empty when not under Wine.
+juce::String toUnixPath(const juce::File& file)
+{
+    using Convert = char*(CDECL*)(LPCWSTR);
+    const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (convert == nullptr)
+        return {};
+
+    char* unixPath = convert(file.getFullPathName().toWideCharPointer());
+    if (unixPath == nullptr)
+        return {};
+    const auto result = juce::String::fromUTF8(unixPath);
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return result;
+}
+
+// Wine's X11 driver keeps the X window of each top-level window in this property.
+juce::uint64 getXWindow(HWND topLevel)
+{
+    return (juce::uint64) reinterpret_cast<juce::pointer_sized_uint>(
+        GetPropA(topLevel, "__wine_x11_whole_window"));
+}
+
+// Where the client area of `window` starts in the X window of `topLevel`, which spans the whole window.
+POINT getOriginInXWindow(HWND topLevel, HWND window)
+{
+    RECT whole{};
+    GetWindowRect(topLevel, &whole);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return {origin.x - whole.left, origin.y - whole.top};
+}
+
+// Starts the Linux program; Wine gives no handle to wait for it by, so its output file is the answer.
+bool startGrabber(const juce::String& commandLine, juce::String& error)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    juce::HeapBlock<wchar_t> command(commandLine.length() + 1, true);
+    commandLine.copyToUTF16(reinterpret_cast<juce::CharPointer_UTF16::CharType*>(command.get()),
+                            (size_t)(commandLine.length() + 1) * sizeof(wchar_t));
+    if (CreateProcessW(nullptr, command.get(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process) == 0)
+    {
+        error = "cannot start " + commandLine + " (" + juce::String((int)GetLastError()) + ")";
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+bool waitForFile(const juce::File& file)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (!file.existsAsFile())
+    {
+        if (juce::Time::getMillisecondCounter() - start > (juce::uint32)grabTimeoutMs)
+            return false;
+        juce::Thread::sleep(10);
+    }
+    return true;
+}
+
+// The grabber's answer: a binary PPM of exactly width x height, or "ERROR <reason>".
+bool parseGrab(const juce::MemoryBlock& data, int width, int height, ScreenPixels& pixels,
+               juce::String& error)
+{
+    const auto header = "P6\n" + juce::String(width) + " " + juce::String(height) + "\n255\n";
+    const auto headerSize = (size_t)header.getNumBytesAsUTF8();
+    const auto size = headerSize + (size_t)width * (size_t)height * 3;
+    if (data.getSize() != size || std::memcmp(data.getData(), header.toRawUTF8(), headerSize) != 0)
+    {
+        error = "the X grabber said: " + data.toString().substring(0, 200);
+        return false;
+    }
+
+    const auto* rgb = static_cast<const juce::uint8*>(data.getData()) + headerSize;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.argb.resize((size_t)width * (size_t)height);
+    for (auto& pixel : pixels.argb)
+    {
+        pixel = 0xff000000u | ((juce::uint32)rgb[0] << 16) | ((juce::uint32)rgb[1] << 8) | rgb[2];
+        rgb += 3;
+    }
+    return true;
+}
+
+bool readFromXServer(HWND topLevel, HWND window, int width, int height, ScreenPixels& pixels,
+                     juce::String& error)
+{
+    const auto xWindow = getXWindow(topLevel);
+    if (xWindow == 0)
+    {
+        error = "the window has no X window (not Wine's X11 driver?)";
+        return false;
+    }
+
+    const auto output = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("cinderpeak-x11-grab", ".ppm", false);
+    const auto unixOutput = toUnixPath(output);
+    if (unixOutput.isEmpty())
+    {
+        error = "not under Wine: no Unix path for " + output.getFullPathName();
+        return false;
+    }
+
+    const auto origin = getOriginInXWindow(topLevel, window);
+    const auto commandLine = getX11Grabber().quoted() + " " +
+                             juce::String::toHexString((juce::int64)xWindow) + " " +
+                             juce::String((int)origin.x) + " " + juce::String((int)origin.y) + " " +
+                             juce::String(width) + " " + juce::String(height) + " " + unixOutput.quoted();
+    if (!startGrabber(commandLine, error))
+        return false;
+    if (!waitForFile(output))
+    {
+        error = "the X grabber wrote nothing within " + juce::String(grabTimeoutMs) + " ms";
+        return false;
+    }
+
+    juce::MemoryBlock data;
+    output.loadFileAsData(data);
+    output.deleteFile();
+    return parseGrab(data, width, height, pixels, error);
+}
 } // namespace
 
 bool isAvailable(juce::String& error)
@@ -166,11 +306,14 @@ bool readEditor(juce::Component& editor, int width, int height, ScreenPixels& pi
         return false;
     }
 
+    if (getX11Grabber().isNotEmpty())
+        return readFromXServer(getTopLevelWindow(editor), window, width, height, pixels, error);
     return copyWindowArea(window, width, height, pixels, error);
 }
 
 juce::String describeAfterChecks()
 {
-    return {};
+    return getX11Grabber().isNotEmpty() ? "pixels read from the X server, through " + getX11Grabber()
+                                        : "pixels read from the window's device context";
 }
 } // namespace host_checks::screen
