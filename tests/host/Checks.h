@@ -21,8 +21,11 @@ void checkAutomation(CheckLog& log, HostedPlugin& plugin);
 void checkBypass(CheckLog& log, HostedPlugin& plugin);
 // The factory presets' .vstpreset files, as a host's preset browser loads them.
 void checkPresets(CheckLog& log, HostedPlugin& plugin);
-#if JUCE_LINUX
-// Opens the editor on the X display and reads its colours back from the X server.
+#if JUCE_LINUX || JUCE_WINDOWS
+// Opens the editor, reads its colours back from the screen, and closes and opens it again.
 void checkEditor(CheckLog& log, HostedPlugin& plugin);
+// Makes JUCE log an assertion and a leak (in a build that logs them), for the test of where JUCE's log
+// goes.
+void feedJuceLog(CheckLog& log, HostedPlugin& plugin);
 #endif
 } // namespace host_checks

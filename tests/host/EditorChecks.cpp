@@ -1,6 +1,6 @@
 #include "Checks.h"
+#include "EditorScreen.h"
 #include "MonolithWindowPixels.h"
-#include "XDisplayAccess.h"
 
 namespace host_checks
 {
@@ -8,9 +8,11 @@ namespace
 {
 constexpr int editorWidth = 940;
 constexpr int editorHeight = 560;
-// How long the editor may take to reach the screen: the plug-in paints into an X window of its own,
-// embedded in the host's, on its own display connection.
+// How long the editor may take to reach the screen: the plug-in paints into a window of its own,
+// embedded in the host's.
 constexpr int paintTimeoutMs = 5000;
+// After the first opening, the window is closed and opened again this many times.
+constexpr int numReopenings = 5;
 
 using ExpectedPixel = test_support::WindowPixel; // only the RGB part is compared
 constexpr const auto& expectedPixels = test_support::monolithAreaPixels;
@@ -20,46 +22,29 @@ juce::String hex(juce::uint32 colour)
     return "0x" + juce::String::toHexString((juce::int64)(colour & 0xffffff)).paddedLeft('0', 6);
 }
 
-bool matches(const x11::WindowPixels& grab, const ExpectedPixel& expected)
+juce::String describe(const ExpectedPixel& expected)
+{
+    return juce::String(expected.area) + " at (" + juce::String(expected.x) + ", " +
+           juce::String(expected.y) + ") is " + hex(expected.argb);
+}
+
+bool matches(const ScreenPixels& grab, const ExpectedPixel& expected)
 {
     return ((grab.getPixel(expected.x, expected.y) ^ expected.argb) & 0xffffff) == 0;
 }
 
-bool allMatch(const x11::WindowPixels& grab)
+const ExpectedPixel* findMismatch(const ScreenPixels& grab)
 {
     for (const auto& expected : expectedPixels)
         if (!matches(grab, expected))
-            return false;
+            return &expected;
 
-    return true;
+    return nullptr;
 }
 
-// Reads the editor's area from the X server; false, with the reason, while that is not possible.
-bool readEditor(juce::Component& editor, x11::WindowPixels& grab, juce::String& error)
-{
-    auto* topLevel = editor.getTopLevelComponent();
-    auto* peer = topLevel->getPeer();
-    if (peer == nullptr)
-    {
-        error = "the editor has no window";
-        return false;
-    }
-    // Logical and physical pixels differ on a scaled screen, which would move every point.
-    if (peer->getPlatformScaleFactor() != 1.0)
-    {
-        error = "the window is scaled by " + juce::String(peer->getPlatformScaleFactor());
-        return false;
-    }
-
-    const auto origin = topLevel->getLocalPoint(&editor, juce::Point<int>());
-    return x11::readWindowArea(peer->getNativeHandle(), origin.x, origin.y, editorWidth, editorHeight, grab,
-                               error);
-}
-
-// Lets the host and the plug-in run until the server shows every expected colour or the time is up.
+// Lets the host and the plug-in run until the screen shows every expected colour or the time is up.
 // Returns whether any read succeeded; `grab` holds the last one.
-bool waitForExpectedPixels(CheckLog& log, juce::Component& editor, x11::WindowPixels& grab,
-                           juce::String& error)
+bool waitForExpectedPixels(CheckLog& log, juce::Component& editor, ScreenPixels& grab, juce::String& error)
 {
     const auto start = juce::Time::getMillisecondCounter();
     bool readAny = false;
@@ -69,10 +54,10 @@ bool waitForExpectedPixels(CheckLog& log, juce::Component& editor, x11::WindowPi
         pumpMessages(20);
         const auto elapsed = juce::Time::getMillisecondCounter() - start;
 
-        if (readEditor(editor, grab, error))
+        if (screen::readEditor(editor, editorWidth, editorHeight, grab, error))
         {
             readAny = true;
-            if (allMatch(grab))
+            if (findMismatch(grab) == nullptr)
             {
                 log.info("the editor's colours reached the screen after " + juce::String(elapsed) + " ms");
                 return true;
@@ -84,32 +69,86 @@ bool waitForExpectedPixels(CheckLog& log, juce::Component& editor, x11::WindowPi
     }
 }
 
-void checkPixels(CheckLog& log, juce::Component& editor)
+// The first opening checks each point on a line of its own; the later ones, all of them on one.
+void checkPixels(CheckLog& log, juce::Component& editor, bool eachPoint)
 {
-    x11::WindowPixels grab;
+    ScreenPixels grab;
     juce::String error;
     if (!waitForExpectedPixels(log, editor, grab, error))
     {
-        log.expect(false, "the X server shows the editor within " + juce::String(paintTimeoutMs) + " ms",
+        log.expect(false, "the screen shows the editor within " + juce::String(paintTimeoutMs) + " ms",
                    error);
+        return;
+    }
+
+    if (!eachPoint)
+    {
+        const auto* mismatch = findMismatch(grab);
+        log.expect(mismatch == nullptr, "every area shows its colour",
+                   mismatch == nullptr
+                       ? juce::String()
+                       : describe(*mismatch) + ", found " + hex(grab.getPixel(mismatch->x, mismatch->y)));
         return;
     }
 
     for (const auto& expected : expectedPixels)
     {
         const bool ok = matches(grab, expected);
-        log.expect(ok,
-                   juce::String(expected.area) + " at (" + juce::String(expected.x) + ", " +
-                       juce::String(expected.y) + ") is " + hex(expected.argb),
+        log.expect(ok, describe(expected),
                    ok ? juce::String() : "found " + hex(grab.getPixel(expected.x, expected.y)));
     }
+}
+
+bool checkPluginWindowSize(CheckLog& log, juce::Component& editor, const juce::String& when)
+{
+    juce::Rectangle<int> size;
+    juce::String error;
+    if (!log.expect(screen::getPluginWindowSize(editor, size, error), "the plug-in's window " + when, error))
+        return false;
+
+    return log.expect(size.getWidth() == editorWidth && size.getHeight() == editorHeight,
+                      "the plug-in's window is " + juce::String(editorWidth) + " x " +
+                          juce::String(editorHeight) + " " + when,
+                      "it is " + juce::String(size.getWidth()) + " x " + juce::String(size.getHeight()));
+}
+
+// A host that makes its editor larger asks the plug-in's view to follow; a view that cannot be resized
+// keeps its own size, and the plug-in's window with it.
+void checkNotResizable(CheckLog& log, juce::AudioProcessorEditor& editor)
+{
+    editor.setSize(editorWidth + 160, editorHeight + 120);
+    pumpMessages();
+    checkPluginWindowSize(log, editor, "after the host made its editor larger");
+    editor.setSize(editorWidth, editorHeight);
+}
+
+void openAndClose(CheckLog& log, juce::AudioPluginInstance& instance, bool firstOpening)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor(instance.createEditorIfNeeded());
+    if (!log.expect(editor != nullptr, "the plug-in gives an editor"))
+        return;
+
+    log.expectEqual(editor->getWidth(), editorWidth, "the editor's width");
+    log.expectEqual(editor->getHeight(), editorHeight, "the editor's height");
+
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    checkPixels(log, *editor, firstOpening);
+
+    if (firstOpening && checkPluginWindowSize(log, *editor, "once open"))
+        checkNotResizable(log, *editor);
+
+    instance.editorBeingDeleted(editor.get());
+    editor.reset();
+    // Whatever the closing left queued for the message thread runs now, while a crash still shows here.
+    pumpMessages();
 }
 } // namespace
 
 void checkEditor(CheckLog& log, HostedPlugin& plugin)
 {
-    juce::String noDisplay;
-    if (!log.expect(x11::displayIsAvailable(noDisplay), "an X display to open the editor on", noDisplay))
+    juce::String noScreen;
+    if (!log.expect(screen::isAvailable(noScreen), "a screen to open the editor on", noScreen))
         return;
 
     auto instance = plugin.createInstance(log);
@@ -118,25 +157,20 @@ void checkEditor(CheckLog& log, HostedPlugin& plugin)
 
     instance->prepareToPlay(testSampleRate, testBlockSize);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
-    if (log.expect(editor != nullptr, "the plug-in gives an editor"))
+    for (int opening = 0; opening <= numReopenings; ++opening)
     {
-        log.expectEqual(editor->getWidth(), editorWidth, "the editor's width");
-        log.expectEqual(editor->getHeight(), editorHeight, "the editor's height");
-
-        editor->addToDesktop(0);
-        editor->setVisible(true);
-        checkPixels(log, *editor);
-
-        instance->editorBeingDeleted(editor.get());
-        editor.reset();
+        if (opening > 0)
+            log.info("opened again, time " + juce::String(opening) + " of " + juce::String(numReopenings));
+        openAndClose(log, *instance, opening == 0);
     }
 
     instance->releaseResources();
     instance.reset();
-    // Whatever the closing left queued for the message thread runs now, while a crash still shows here.
     pumpMessages();
     log.expect(true, "the editor and the instance close without a crash");
-    log.info(juce::String(x11::getNumErrorsSeen()) + " X errors so far, all ignored");
+
+    const auto platformNote = screen::describeAfterChecks();
+    if (platformNote.isNotEmpty())
+        log.info(platformNote);
 }
 } // namespace host_checks

@@ -2,9 +2,10 @@
 //
 //   cinderpeak_vst3_host <plug-in path> [group ...]
 //
-// With no group named, every group runs but the editor's (Linux only), which needs an X display and
-// runs only when named. Prints one line per check and closes with "N passed, N failed"; exits
-// non-zero when a check fails or none ran.
+// With no group named, every group runs but two that run only when named: the editor's (Linux and
+// Windows), which needs a screen, and juce-log, which makes JUCE log an assertion and a leak. Prints
+// one line per check and closes with "N passed, N failed"; exits non-zero when a check fails or none
+// ran.
 
 #include "Checks.h"
 
@@ -31,8 +32,8 @@ constexpr CheckGroup groups[] = {
     {"buses", checkBusLayouts},      {"programs", checkPrograms},     {"processing", checkProcessing},
     {"state", checkState},           {"cabinet", checkCabinet},       {"restore", checkStateRestore},
     {"automation", checkAutomation}, {"bypass", checkBypass},         {"presets", checkPresets, false},
-#if JUCE_LINUX
-    {"editor", checkEditor, false},
+#if JUCE_LINUX || JUCE_WINDOWS
+    {"editor", checkEditor, false},  {"juce-log", feedJuceLog, false},
 #endif
 };
 

@@ -69,6 +69,21 @@ struct ImageDeleter
 {
     void operator()(XImage* image) const { XDestroyImage(image); }
 };
+
+// The first child of `window` (the lowest in stacking order), or 0 when it has none.
+Window firstChildOf(Display* display, Window window)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned numChildren = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &numChildren) == 0)
+        return 0;
+
+    const Window first = numChildren > 0 ? children[0] : 0;
+    if (children != nullptr)
+        XFree(children);
+    return first;
+}
 } // namespace
 
 void prepareXlib()
@@ -91,7 +106,7 @@ bool displayIsAvailable(juce::String& error)
     return connection.display != nullptr;
 }
 
-bool readWindowArea(void* window, int x, int y, int width, int height, WindowPixels& result,
+bool readWindowArea(void* window, int x, int y, int width, int height, ScreenPixels& result,
                     juce::String& error)
 {
     DisplayConnection connection;
@@ -137,12 +152,38 @@ bool readWindowArea(void* window, int x, int y, int width, int height, WindowPix
 
     result.width = width;
     result.height = height;
-    result.pixels.resize((size_t)width * (size_t)height);
+    result.argb.resize((size_t)width * (size_t)height);
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column)
-            result.pixels[(size_t)(row * width + column)] =
+            result.argb[(size_t)(row * width + column)] =
                 0xff000000u | (juce::uint32)(XGetPixel(image.get(), column, row) & 0xffffff);
 
+    return true;
+}
+
+bool getInnermostWindowSize(void* window, int& width, int& height, juce::String& error)
+{
+    DisplayConnection connection;
+    if (connection.display == nullptr)
+    {
+        error = noDisplayMessage();
+        return false;
+    }
+
+    auto innermost = (Window)(juce::pointer_sized_uint)window;
+    for (auto child = firstChildOf(connection.display, innermost); child != 0;
+         child = firstChildOf(connection.display, child))
+        innermost = child;
+
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(connection.display, innermost, &attributes) == 0)
+    {
+        error = "the X server knows no window " + juce::String::toHexString((juce::int64)innermost);
+        return false;
+    }
+
+    width = attributes.width;
+    height = attributes.height;
     return true;
 }
 } // namespace host_checks::x11

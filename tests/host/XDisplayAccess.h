@@ -3,9 +3,7 @@
 // The host's own calls into Xlib, kept behind this header because <X11/Xlib.h> defines names (Font,
 // KeyPress, Time, None, Bool...) that clash with JUCE's. Linux only.
 
-#include <juce_core/juce_core.h>
-
-#include <vector>
+#include "ScreenPixels.h"
 
 namespace host_checks::x11
 {
@@ -24,20 +22,15 @@ int getNumErrorsSeen();
 // crashes when a window is put on the desktop without a display.
 bool displayIsAvailable(juce::String& error);
 
-// An area of a window as the X server shows it.
-struct WindowPixels
-{
-    int width = 0;
-    int height = 0;
-    std::vector<juce::uint32> pixels; // 0xffRRGGBB, row by row
-
-    juce::uint32 getPixel(int x, int y) const { return pixels[(size_t)(y * width + x)]; }
-};
-
 // Reads the area at (x, y) of the X window `window` (a juce::ComponentPeer's native handle) from the
 // server, through a display connection of its own, child windows included. Returns false with the
 // reason in `error` while the window is not viewable, is smaller than the area, or the server cannot
 // give its pixels as 8-bit RGB.
-bool readWindowArea(void* window, int x, int y, int width, int height, WindowPixels& result,
+bool readWindowArea(void* window, int x, int y, int width, int height, ScreenPixels& result,
                     juce::String& error);
+
+// The size of the innermost window under `window`, following each window's first child: in a host's
+// editor, the window that the plug-in embedded into it. False with the reason when the server does not
+// know the window.
+bool getInnermostWindowSize(void* window, int& width, int& height, juce::String& error);
 } // namespace host_checks::x11
