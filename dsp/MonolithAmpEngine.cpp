@@ -119,6 +119,14 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
     for (size_t n = 0; n < count; ++n)
         samples[n] *= Double2(controls[n].interstage.second);
     stage3.processBlock(samples, count, headroomScale);
+    runToneStacks(samples, controls, count, first, second);
+    runPowerStageBesideNextFirstStage(samples, controls, count, next, nextCount);
+}
+
+void MonolithAmpEngine::ChannelPair::runToneStacks(wdflib::Double2* samples, ChunkControls controls,
+                                                   size_t count, Channel& first, Channel& second) noexcept
+{
+    using wdflib::Double2;
 
     // The tone stacks take their knobs sample by sample, before the sample enters: a knob that moved
     // beyond the stack's tolerance re-solves it. The stack and the power stage take any input and
@@ -147,10 +155,24 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
                                  second.toneStack.process(samples[n].lane1()));
         }
     }
+}
 
-    // The next chunk's first stage runs alongside, its curve one sample behind its grid network, each
-    // between two steps of the power stage's sample, so that the processor has independent work at
-    // hand while the power stage's feedback chain waits.
+void MonolithAmpEngine::ChannelPair::runPowerStageBesideNextFirstStage(wdflib::Double2* samples,
+                                                                       ChunkControls controls, size_t count,
+                                                                       wdflib::Double2* next,
+                                                                       size_t nextCount) noexcept
+{
+    using wdflib::Double2;
+
+    // The power stage's feedback makes each of its samples wait for the one before, so the next
+    // chunk's first stage fills the waits: its grid pass (G) and its curve (C), one sample behind,
+    // go between the power stage's three steps. Pass n, in order:
+    //
+    //     power.beginSample(n)   G(n)   power.driveGrid(n)   C(n - 1)   power.completeSample(n)
+    //     output high-pass(n)
+    //
+    // G runs for n < nextCount, C for 1 <= n <= nextCount; C(nextCount - 1) is left after the loop
+    // when the next chunk is as long as this one.
     const auto& curve = stage1.curveFor(headroomScale);
     for (size_t n = 0; n < count; ++n)
     {
