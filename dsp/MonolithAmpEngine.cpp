@@ -107,24 +107,9 @@ void MonolithAmpEngine::ChannelPair::beginChunk(wdflib::Double2* samples, size_t
     stage1.processBlock(samples, count, headroomScale);
 }
 
-void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, ChunkControls controls,
-                                                 size_t count, wdflib::Double2* next, size_t nextCount,
-                                                 Channel& first, Channel& second) noexcept
-{
-    using wdflib::Double2;
-
-    for (size_t n = 0; n < count; ++n)
-        samples[n] *= Double2(controls[n].interstage.first);
-    stage2.processBlock(samples, count, headroomScale);
-    for (size_t n = 0; n < count; ++n)
-        samples[n] *= Double2(controls[n].interstage.second);
-    stage3.processBlock(samples, count, headroomScale);
-    runToneStacks(samples, controls, count, first, second);
-    runPowerStageBesideNextFirstStage(samples, controls, count, next, nextCount);
-}
-
-void MonolithAmpEngine::ChannelPair::runToneStacks(wdflib::Double2* samples, ChunkControls controls,
-                                                   size_t count, Channel& first, Channel& second) noexcept
+inline void MonolithAmpEngine::ChannelPair::runToneStacks(wdflib::Double2* samples, ChunkControls controls,
+                                                          size_t count, Channel& first,
+                                                          Channel& second) noexcept
 {
     using wdflib::Double2;
 
@@ -157,22 +142,23 @@ void MonolithAmpEngine::ChannelPair::runToneStacks(wdflib::Double2* samples, Chu
     }
 }
 
-void MonolithAmpEngine::ChannelPair::runPowerStageBesideNextFirstStage(wdflib::Double2* samples,
-                                                                       ChunkControls controls, size_t count,
-                                                                       wdflib::Double2* next,
-                                                                       size_t nextCount) noexcept
+inline void MonolithAmpEngine::ChannelPair::runPowerStageBesideNextFirstStage(wdflib::Double2* samples,
+                                                                              ChunkControls controls,
+                                                                              size_t count,
+                                                                              wdflib::Double2* next,
+                                                                              size_t nextCount) noexcept
 {
     using wdflib::Double2;
 
     // The power stage's feedback makes each of its samples wait for the one before, so the next
-    // chunk's first stage fills the waits: its grid pass (G) and its curve (C), one sample behind,
-    // go between the power stage's three steps. Pass n, in order:
+    // chunk's first stage fills the waits, its curve one sample behind its grid pass. Pass n, left
+    // to right:
     //
-    //     power.beginSample(n)   G(n)   power.driveGrid(n)   C(n - 1)   power.completeSample(n)
-    //     output high-pass(n)
+    //     power stage    beginSample(n) ---+--- driveGrid(n) ---+--- completeSample(n), high-pass(n)
+    //     next stage 1                gridPass(n)     completeSample(n - 1)
     //
-    // G runs for n < nextCount, C for 1 <= n <= nextCount; C(nextCount - 1) is left after the loop
-    // when the next chunk is as long as this one.
+    // gridPass runs for n < nextCount and completeSample for 1 <= n <= nextCount; the next chunk's
+    // last sample is completed after the loop when that chunk is as long as this one.
     const auto& curve = stage1.curveFor(headroomScale);
     for (size_t n = 0; n < count; ++n)
     {
@@ -192,6 +178,22 @@ void MonolithAmpEngine::ChannelPair::runPowerStageBesideNextFirstStage(wdflib::D
     jassert(nextCount <= count);
     if (nextCount > 0 && nextCount == count)
         next[count - 1] = stage1.completeSample(next[count - 1], curve);
+}
+
+void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, ChunkControls controls,
+                                                 size_t count, wdflib::Double2* next, size_t nextCount,
+                                                 Channel& first, Channel& second) noexcept
+{
+    using wdflib::Double2;
+
+    for (size_t n = 0; n < count; ++n)
+        samples[n] *= Double2(controls[n].interstage.first);
+    stage2.processBlock(samples, count, headroomScale);
+    for (size_t n = 0; n < count; ++n)
+        samples[n] *= Double2(controls[n].interstage.second);
+    stage3.processBlock(samples, count, headroomScale);
+    runToneStacks(samples, controls, count, first, second);
+    runPowerStageBesideNextFirstStage(samples, controls, count, next, nextCount);
 }
 
 MonolithAmpEngine::MonolithAmpEngine() = default;
