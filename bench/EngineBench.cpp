@@ -15,8 +15,10 @@ using amp_dsp::MonolithAmpEngine;
 using EngineProbe = MonolithAmpEngine::TestProbe;
 using StageProbe = amp_dsp::wdf::WdfTriodeStage::TestProbe;
 using PowerProbe = amp_dsp::wdf::WdfPowerStage::TestProbe;
-using DiodeProbe = decltype(amp_dsp::wdf::WdfTriodeStage::GridNetwork::gridDiode)::TestProbe;
-using PairProbe = decltype(amp_dsp::wdf::WdfPowerStage::CouplingNetwork::clipDiodes)::TestProbe;
+using GridProbe = amp_dsp::wdf::WdfTriodeStage::GridNetwork::TestProbe;
+using CouplingProbe = amp_dsp::wdf::WdfPowerStage::CouplingNetwork::TestProbe;
+using DiodeProbe = decltype(amp_dsp::wdf::WdfTriodeStage::GridNetwork::Elements::gridDiode)::TestProbe;
+using PairProbe = decltype(amp_dsp::wdf::WdfPowerStage::CouplingNetwork::Elements::clipDiodes)::TestProbe;
 using Curve = amp_dsp::wdf::TriodeCurveConstants;
 
 constexpr double benchRate = 192000.0;
@@ -165,11 +167,11 @@ struct EngineCallArguments
                 {
                     const auto& stage = *stages[s];
                     const auto& p = stage.getParameters();
-                    const auto& diode = StageProbe::gridNetwork(stage).gridDiode;
-                    sample.stages[s].omega =
-                        DiodeProbe::logRIsOverVt(diode) +
-                        StageProbe::gridNetwork(stage).diodeIncidentWave / Circuit::diodeThermalVoltage +
-                        DiodeProbe::rIsOverVt(diode);
+                    const auto& grid = StageProbe::gridNetwork(stage);
+                    const auto& diode = GridProbe::elements(grid).gridDiode;
+                    sample.stages[s].omega = DiodeProbe::logRIsOverVt(diode) +
+                                             grid.lastDiodeIncidentWave() / Circuit::diodeThermalVoltage +
+                                             DiodeProbe::rIsOverVt(diode);
 
                     const double vg = StageProbe::gridVoltage(stage);
                     const double u = p.bias + vg + p.shelfAmount * shelves[(size_t)c][s].process(vg);
@@ -181,15 +183,16 @@ struct EngineCallArguments
 
                 const auto& power = channel.power;
                 const auto& network = PowerProbe::couplingNetwork(power);
-                const double a = std::abs(network.diodeIncidentWave);
+                const double a = std::abs(network.lastDiodeIncidentWave());
                 const double aOverV = a / (Coupling::clipDiodesPerString * Coupling::clipThermalVoltage);
-                sample.pairForward = PairProbe::logRIsOverVt(network.clipDiodes) + aOverV;
-                sample.pairReverse = PairProbe::logRIsOverVt(network.clipDiodes) - aOverV;
+                const auto& pair = CouplingProbe::elements(network).clipDiodes;
+                sample.pairForward = PairProbe::logRIsOverVt(pair) + aOverV;
+                sample.pairReverse = PairProbe::logRIsOverVt(pair) - aOverV;
 
                 const double sag = amp_dsp::wdf::WdfPowerStage::sagFactor(envelopes[(size_t)c],
                                                                           power.getParameters().sagDepth);
                 const double swing = std::max(sag * power.getParameters().headroom, smallestSwing);
-                sample.outputTanh = outputStageGain * network.gridVoltage / swing;
+                sample.outputTanh = outputStageGain * network.lastGridVoltage() / swing;
                 calls.push_back(sample);
             }
         }

@@ -15,7 +15,8 @@ namespace
 {
 using amp_dsp::wdf::WdfTriodeStage;
 using StageProbe = WdfTriodeStage::TestProbe;
-using DiodeProbe = decltype(WdfTriodeStage::GridNetwork::gridDiode)::TestProbe;
+using GridProbe = WdfTriodeStage::GridNetwork::TestProbe;
+using DiodeProbe = decltype(WdfTriodeStage::GridNetwork::Elements::gridDiode)::TestProbe;
 using Circuit = amp_dsp::wdf::TriodeGridCircuit;
 using Curve = amp_dsp::wdf::TriodeCurveConstants;
 
@@ -64,8 +65,9 @@ struct PreampSignals
                 const double input = x;
                 x = stages[s].process(input, 1.0);
 
-                const auto& diode = StageProbe::gridNetwork(stages[s]).gridDiode;
-                const double a = StageProbe::gridNetwork(stages[s]).diodeIncidentWave;
+                const auto& grid = StageProbe::gridNetwork(stages[s]);
+                const auto& diode = GridProbe::elements(grid).gridDiode;
+                const double a = grid.lastDiodeIncidentWave();
                 const double vg = StageProbe::gridVoltage(stages[s]);
                 const double u = voicings[s].bias + vg + voicings[s].shelfAmount * shelves[s].process(vg);
                 if (n >= settle)

@@ -107,18 +107,11 @@ void MonolithAmpEngine::ChannelPair::beginChunk(wdflib::Double2* samples, size_t
     stage1.processBlock(samples, count, headroomScale);
 }
 
-void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, ChunkControls controls,
-                                                 size_t count, wdflib::Double2* next, size_t nextCount,
-                                                 Channel& first, Channel& second) noexcept
+inline void MonolithAmpEngine::ChannelPair::runToneStacks(wdflib::Double2* samples, ChunkControls controls,
+                                                          size_t count, Channel& first,
+                                                          Channel& second) noexcept
 {
     using wdflib::Double2;
-
-    for (size_t n = 0; n < count; ++n)
-        samples[n] *= Double2(controls[n].interstage.first);
-    stage2.processBlock(samples, count, headroomScale);
-    for (size_t n = 0; n < count; ++n)
-        samples[n] *= Double2(controls[n].interstage.second);
-    stage3.processBlock(samples, count, headroomScale);
 
     // The tone stacks take their knobs sample by sample, before the sample enters: a knob that moved
     // beyond the stack's tolerance re-solves it. The stack and the power stage take any input and
@@ -147,10 +140,25 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
                                  second.toneStack.process(samples[n].lane1()));
         }
     }
+}
 
-    // The next chunk's first stage runs alongside, its curve one sample behind its grid network, each
-    // between two steps of the power stage's sample, so that the processor has independent work at
-    // hand while the power stage's feedback chain waits.
+inline void MonolithAmpEngine::ChannelPair::runPowerStageBesideNextFirstStage(wdflib::Double2* samples,
+                                                                              ChunkControls controls,
+                                                                              size_t count,
+                                                                              wdflib::Double2* next,
+                                                                              size_t nextCount) noexcept
+{
+    using wdflib::Double2;
+
+    // The power stage's feedback makes each of its samples wait for the one before, so the next
+    // chunk's first stage fills the waits, its curve one sample behind its grid pass. Pass n, left
+    // to right:
+    //
+    //     power stage    beginSample(n) ---+--- driveGrid(n) ---+--- completeSample(n), high-pass(n)
+    //     next stage 1                gridPass(n)     completeSample(n - 1)
+    //
+    // gridPass runs for n < nextCount and completeSample for 1 <= n <= nextCount; the next chunk's
+    // last sample is completed after the loop when that chunk is as long as this one.
     const auto& curve = stage1.curveFor(headroomScale);
     for (size_t n = 0; n < count; ++n)
     {
@@ -170,6 +178,22 @@ void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, Chunk
     jassert(nextCount <= count);
     if (nextCount > 0 && nextCount == count)
         next[count - 1] = stage1.completeSample(next[count - 1], curve);
+}
+
+void MonolithAmpEngine::ChannelPair::finishChunk(wdflib::Double2* samples, ChunkControls controls,
+                                                 size_t count, wdflib::Double2* next, size_t nextCount,
+                                                 Channel& first, Channel& second) noexcept
+{
+    using wdflib::Double2;
+
+    for (size_t n = 0; n < count; ++n)
+        samples[n] *= Double2(controls[n].interstage.first);
+    stage2.processBlock(samples, count, headroomScale);
+    for (size_t n = 0; n < count; ++n)
+        samples[n] *= Double2(controls[n].interstage.second);
+    stage3.processBlock(samples, count, headroomScale);
+    runToneStacks(samples, controls, count, first, second);
+    runPowerStageBesideNextFirstStage(samples, controls, count, next, nextCount);
 }
 
 MonolithAmpEngine::MonolithAmpEngine() = default;

@@ -126,6 +126,16 @@ public:
         WDFLIB_FLATTEN void finishChunk(wdflib::Double2* samples, ChunkControls controls, size_t count,
                                         wdflib::Double2* next, size_t nextCount, Channel& first,
                                         Channel& second) noexcept;
+
+    private:
+        // finishChunk()'s last two steps, in circuit order: the tone stacks, then the power stage and
+        // the output high-pass, with the next chunk's first stage woven in. Both are inline, defined
+        // beside finishChunk(), their only caller, so that no second copy of their loops is built.
+        inline void runToneStacks(wdflib::Double2* samples, ChunkControls controls, size_t count,
+                                  Channel& first, Channel& second) noexcept;
+        inline void runPowerStageBesideNextFirstStage(wdflib::Double2* samples, ChunkControls controls,
+                                                      size_t count, wdflib::Double2* next,
+                                                      size_t nextCount) noexcept;
     };
 
     // Reads a channel's circuits and a parameter's glide, for tests and benchmarks; the processor

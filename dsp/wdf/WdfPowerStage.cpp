@@ -16,9 +16,28 @@ template <typename T> double WdfPowerStageT<T>::envelopeCoefficient(double milli
 
 template <typename T> void WdfPowerStageT<T>::CouplingNetwork::prepare(double rate)
 {
-    couplingCap.prepare(T(rate));
-    updateCoefficients();
+    tree.couplingCap.prepare(T(rate));
+    refreshCoefficients();
     reset();
+}
+
+template <typename T> void WdfPowerStageT<T>::CouplingNetwork::setValues(const Values& newValues)
+{
+    // Each setter skips an unchanged value; every real change reaches the pair, which recomputes its
+    // constants from the new port resistance. The step follows once all three are in.
+    tree.source.setResistanceValue(T(newValues.sourceResistance));
+    tree.couplingCap.setCapacitanceValue(T(newValues.couplingCapacitance));
+    tree.gridResistor.setResistanceValue(T(newValues.gridResistance));
+    refreshCoefficients();
+}
+
+template <typename T>
+typename WdfPowerStageT<T>::CouplingNetwork::Values
+WdfPowerStageT<T>::CouplingNetwork::getValues() const noexcept
+{
+    return {wdflib::laneOf(tree.source.getResistanceValue(), 0),
+            wdflib::laneOf(tree.couplingCap.getCapacitanceValue(), 0),
+            wdflib::laneOf(tree.gridResistor.getResistanceValue(), 0)};
 }
 
 template <typename T> void WdfPowerStageT<T>::CouplingNetwork::reset() noexcept
@@ -28,15 +47,16 @@ template <typename T> void WdfPowerStageT<T>::CouplingNetwork::reset() noexcept
     gridVoltage = T(0.0);
 }
 
-template <typename T> void WdfPowerStageT<T>::CouplingNetwork::updateCoefficients() noexcept
+template <typename T> void WdfPowerStageT<T>::CouplingNetwork::refreshCoefficients() noexcept
 {
-    const auto& pair = clipDiodes.getConstants();
-    const T branchShare = sourceSeries.getPortConductance() / gridNode.getPortConductance(); // gN
+    const auto& pair = tree.clipDiodes.getConstants();
+    const T branchShare = tree.sourceSeries.getPortConductance() / tree.gridNode.getPortConductance(); // gN
     k.branchToWave = -branchShare;
     k.branchToArgument = branchShare * pair.oneOverVt;
     k.logRIsOverVt = pair.logRIsOverVt;
     k.vt = pair.Vt;
-    k.twoCapacitorShare = T(2.0) * (couplingCap.getPortResistance() / sourceSeries.getPortResistance());
+    k.twoCapacitorShare =
+        T(2.0) * (tree.couplingCap.getPortResistance() / tree.sourceSeries.getPortResistance());
 }
 
 template <typename T> WdfPowerStageT<T>::WdfPowerStageT()

@@ -49,24 +49,60 @@ public:
     // a = -gN q (gN: the node adaptor's share of the series branch), the pair answers with the grid
     // voltage vg = a - sign(a) Vt (omega4(L + |a| / Vt) - omega4(L - |a| / Vt)), L = ln(R Is / Vt),
     // and s1' = s1 - 2 gC (vg + q), gC being the series adaptor's share of the capacitor.
-    struct CouplingNetwork
+    //
+    // The step reads only its coefficients, so the elements are private: the rate (prepare) and the
+    // values (setValues, all three at once) are the only ways in, and each takes the coefficients
+    // from the elements once they hold the new values.
+    class CouplingNetwork
     {
-        CouplingNetwork() { updateCoefficients(); }
-        CouplingNetwork(const CouplingNetwork&) = delete;
-        CouplingNetwork& operator=(const CouplingNetwork&) = delete;
+    public:
+        // The three element values, each positive; the defaults are the section's fixed circuit.
+        struct Values
+        {
+            double sourceResistance = PowerCouplingCircuit::sourceResistance;
+            double couplingCapacitance = PowerCouplingCircuit::couplingCapacitance;
+            double gridResistance = PowerCouplingCircuit::gridResistance;
+        };
+
+        // The tree, which holds the values, the port resistances and the pair's constants.
+        struct Elements
+        {
+            Elements() = default;
+            Elements(const Elements&) = delete;
+            Elements& operator=(const Elements&) = delete;
+
+            wdflib::ResistiveVoltageSourceT<T> source{Values{}.sourceResistance};
+            wdflib::CapacitorT<T> couplingCap{Values{}.couplingCapacitance};
+            wdflib::WDFSeriesT<T, decltype(source), decltype(couplingCap)> sourceSeries{source, couplingCap};
+            wdflib::ResistorT<T> gridResistor{Values{}.gridResistance};
+            wdflib::WDFParallelT<T, decltype(sourceSeries), decltype(gridResistor)> gridNode{sourceSeries,
+                                                                                             gridResistor};
+            wdflib::DiodePairT<T, decltype(gridNode), wdflib::DiodeQuality::best> clipDiodes{
+                gridNode, PowerCouplingCircuit::clipSaturationCurrent,
+                PowerCouplingCircuit::clipThermalVoltage, PowerCouplingCircuit::clipDiodesPerString};
+        };
+
+        CouplingNetwork() { refreshCoefficients(); }
 
         // Rates of 1000 Hz or less are not checked here; the section passes a usable one. Takes the
         // capacitor to the rate and clears it.
         void prepare(double rate);
 
+        // Gives every element its value and refreshes the step.
+        void setValues(const Values& newValues);
+
+        // The values in use.
+        Values getValues() const noexcept;
+
         // Clears the capacitor.
         void reset() noexcept;
 
-        // Takes the step's coefficients from the elements; due after any element has changed.
-        void updateCoefficients() noexcept;
-
         // One wave step with the driver at voltage v; returns the grid voltage.
         T process(T v) noexcept;
+
+        // The pair's incident wave and the grid voltage of the last step.
+        T lastDiodeIncidentWave() const noexcept { return diodeIncidentWave; }
+        T lastGridVoltage() const noexcept { return gridVoltage; }
 
         // The signal state in a fixed order (see wdflib::LaneTransfer): the capacitor, and the pair's
         // incident wave and the grid voltage of the last step.
@@ -77,21 +113,16 @@ public:
             visit(gridVoltage);
         }
 
-        wdflib::ResistiveVoltageSourceT<T> source{PowerCouplingCircuit::sourceResistance};
-        wdflib::CapacitorT<T> couplingCap{PowerCouplingCircuit::couplingCapacitance};
-        wdflib::WDFSeriesT<T, decltype(source), decltype(couplingCap)> sourceSeries{source, couplingCap};
-        wdflib::ResistorT<T> gridResistor{PowerCouplingCircuit::gridResistance};
-        wdflib::WDFParallelT<T, decltype(sourceSeries), decltype(gridResistor)> gridNode{sourceSeries,
-                                                                                         gridResistor};
-        wdflib::DiodePairT<T, decltype(gridNode), wdflib::DiodeQuality::best> clipDiodes{
-            gridNode, PowerCouplingCircuit::clipSaturationCurrent, PowerCouplingCircuit::clipThermalVoltage,
-            PowerCouplingCircuit::clipDiodesPerString};
-
-        T couplingState = T(0.0);     // s1
-        T diodeIncidentWave = T(0.0); // a of the last step
-        T gridVoltage = T(0.0);       // vg of the last step
+        // Reads the tree, for tests and benchmarks; nothing can change an element through it.
+        struct TestProbe
+        {
+            static const Elements& elements(const CouplingNetwork& network) noexcept { return network.tree; }
+        };
 
     private:
+        // Takes the step's coefficients from the elements.
+        void refreshCoefficients() noexcept;
+
         struct Coefficients
         {
             T branchToWave = T(0.0);     // -gN
@@ -100,7 +131,12 @@ public:
             T vt = T(0.0);
             T twoCapacitorShare = T(0.0); // 2 gC
         };
+
+        Elements tree;
         Coefficients k;
+        T couplingState = T(0.0);     // s1
+        T diodeIncidentWave = T(0.0); // a of the last step
+        T gridVoltage = T(0.0);       // vg of the last step
     };
 
     // The hf drive law for a control position in [0, 1] and a feedback amount.

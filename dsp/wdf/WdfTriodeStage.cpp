@@ -15,19 +15,52 @@ template <typename T> WdfTriodeStageT<T>::WdfTriodeStageT()
 template <typename T> void WdfTriodeStageT<T>::prepare(double newSampleRate)
 {
     sampleRate = usableSampleRate(newSampleRate);
-    grid.couplingCap.prepare(sampleRate);
-    grid.gridCap.prepare(sampleRate);
+    grid.prepare(sampleRate);
     couplingHighPass.prepare(sampleRate);
     shelfHighPass.prepare(sampleRate);
     setParameters(params);
     reset();
 }
 
-template <typename T> void WdfTriodeStageT<T>::GridNetwork::updateCoefficients() noexcept
+template <typename T> void WdfTriodeStageT<T>::GridNetwork::prepare(double rate)
 {
-    const auto& diode = gridDiode.getConstants();
-    const T branchShare = sourceSeries.getPortConductance() / gridNode.getPortConductance(); // gN
-    const T leakShare = gridResistor.getPortConductance() / gridShunt.getPortConductance();  // gS
+    tree.couplingCap.prepare(T(rate));
+    tree.gridCap.prepare(T(rate));
+    refreshCoefficients();
+    reset();
+}
+
+template <typename T> void WdfTriodeStageT<T>::GridNetwork::setValues(const Values& newValues)
+{
+    using Circuit = TriodeGridCircuit;
+
+    // Each setter skips an unchanged value; every real change reaches the diode, which recomputes its
+    // constants from the new port resistance. The step follows once all four are in.
+    tree.source.setResistanceValue(
+        T(std::max(newValues.sourceResistance, Circuit::smallestSourceResistance)));
+    tree.couplingCap.setCapacitanceValue(
+        T(std::max(newValues.couplingCapacitance, Circuit::smallestCouplingCapacitance)));
+    tree.gridResistor.setResistanceValue(
+        T(std::max(newValues.gridResistance, Circuit::smallestGridResistance)));
+    tree.gridCap.setCapacitanceValue(
+        T(std::max(newValues.gridCapacitance, Circuit::smallestGridCapacitance)));
+    refreshCoefficients();
+}
+
+template <typename T>
+typename WdfTriodeStageT<T>::GridNetwork::Values WdfTriodeStageT<T>::GridNetwork::getValues() const noexcept
+{
+    return {wdflib::laneOf(tree.source.getResistanceValue(), 0),
+            wdflib::laneOf(tree.couplingCap.getCapacitanceValue(), 0),
+            wdflib::laneOf(tree.gridResistor.getResistanceValue(), 0),
+            wdflib::laneOf(tree.gridCap.getCapacitanceValue(), 0)};
+}
+
+template <typename T> void WdfTriodeStageT<T>::GridNetwork::refreshCoefficients() noexcept
+{
+    const auto& diode = tree.gridDiode.getConstants();
+    const T branchShare = tree.sourceSeries.getPortConductance() / tree.gridNode.getPortConductance(); // gN
+    const T leakShare = tree.gridResistor.getPortConductance() / tree.gridShunt.getPortConductance();  // gS
     k.gridToWave = (T(1.0) - branchShare) * (T(1.0) - leakShare);
     k.branchToWave = -branchShare;
     k.gridToArgument = k.gridToWave * diode.oneOverVt;
@@ -36,7 +69,8 @@ template <typename T> void WdfTriodeStageT<T>::GridNetwork::updateCoefficients()
     k.rIs = diode.rIs;
     k.vt = diode.Vt;
     k.twoVt = diode.twoVt;
-    k.twoCapacitorShare = T(2.0) * (couplingCap.getPortResistance() / sourceSeries.getPortResistance());
+    k.twoCapacitorShare =
+        T(2.0) * (tree.couplingCap.getPortResistance() / tree.sourceSeries.getPortResistance());
     k.capacitorShareOfOmega = k.twoCapacitorShare * diode.Vt;
 }
 
@@ -62,16 +96,10 @@ template <typename T> void WdfTriodeStageT<T>::setParameters(const Params& newPa
     params = newParams;
     lanes = {T(params.inputScale), T(params.bias), T(params.shelfAmount)};
 
-    // Each setter skips an unchanged value; every real change reaches the diode, which recomputes its
-    // constants from the new port resistance.
-    grid.source.setResistanceValue(std::max(params.sourceResistance, Circuit::smallestSourceResistance));
-    grid.couplingCap.setCapacitanceValue(
-        std::max(params.couplingCapacitance, Circuit::smallestCouplingCapacitance));
-    grid.gridResistor.setResistanceValue(std::max(params.gridResistance, Circuit::smallestGridResistance));
-    grid.gridCap.setCapacitanceValue(std::max(params.millerCapacitance, Circuit::smallestGridCapacitance));
+    grid.setValues({params.sourceResistance, params.couplingCapacitance, params.gridResistance,
+                    params.millerCapacitance});
     couplingHighPass.setCutoff(params.couplingCutoffHz, Circuit::filterResistance);
     shelfHighPass.setCutoff(params.shelfCutoffHz, Circuit::filterResistance);
-    grid.updateCoefficients();
 
     curveIsCurrent = false;
 }

@@ -41,7 +41,7 @@ public:
 
     // Source and coupling capacitor in series, in parallel with the grid leak and grid capacitance,
     // closed at the root by the grid diode. The grid voltage is the voltage of `gridShunt`, which
-    // equals the diode's voltage. Element values are the default record's until a record is applied.
+    // equals the diode's voltage.
     //
     // The elements hold the circuit's values, port resistances and the diode's constants; the wave
     // step itself runs in closed form on the two capacitors' states. With q = v + s1 (minus the
@@ -53,20 +53,65 @@ public:
     // share of the coupling capacitor. That is the reflection and scattering passes of the tree with
     // the sums regrouped, in a third of the operations. The sums are grouped so that the path from
     // one sample's states to the next runs through the omega and two operations on each side of it.
-    struct GridNetwork
+    //
+    // The step reads only its coefficients, so the elements are private: the rate (prepare) and the
+    // values (setValues, all four at once) are the only ways in, and each takes the coefficients
+    // from the elements once they hold the new values.
+    class GridNetwork
     {
-        GridNetwork() { updateCoefficients(); }
-        GridNetwork(const GridNetwork&) = delete;
-        GridNetwork& operator=(const GridNetwork&) = delete;
+    public:
+        // The four element values. Each is held to a lower limit (TriodeGridCircuit) that keeps every
+        // port resistance finite and positive.
+        struct Values
+        {
+            double sourceResistance = Params{}.sourceResistance;
+            double couplingCapacitance = Params{}.couplingCapacitance;
+            double gridResistance = Params{}.gridResistance;
+            double gridCapacitance = Params{}.millerCapacitance;
+        };
+
+        // The tree, which holds the values, the port resistances and the diode's constants.
+        struct Elements
+        {
+            Elements() = default;
+            Elements(const Elements&) = delete;
+            Elements& operator=(const Elements&) = delete;
+
+            wdflib::ResistiveVoltageSourceT<T> source{Values{}.sourceResistance};
+            wdflib::CapacitorT<T> couplingCap{Values{}.couplingCapacitance};
+            wdflib::WDFSeriesT<T, decltype(source), decltype(couplingCap)> sourceSeries{source, couplingCap};
+            wdflib::ResistorT<T> gridResistor{Values{}.gridResistance};
+            wdflib::CapacitorT<T> gridCap{Values{}.gridCapacitance};
+            wdflib::WDFParallelT<T, decltype(gridResistor), decltype(gridCap)> gridShunt{gridResistor,
+                                                                                         gridCap};
+            wdflib::WDFParallelT<T, decltype(sourceSeries), decltype(gridShunt)> gridNode{sourceSeries,
+                                                                                          gridShunt};
+            wdflib::DiodeT<T, decltype(gridNode)> gridDiode{
+                gridNode, TriodeGridCircuit::diodeSaturationCurrent, TriodeGridCircuit::diodeThermalVoltage,
+                TriodeGridCircuit::diodeCount};
+        };
+
+        GridNetwork() { refreshCoefficients(); }
+
+        // Takes both capacitors to the rate and clears them. Rates of 1000 Hz or less are not checked
+        // here; the stage passes a usable one.
+        void prepare(double rate);
+
+        // Gives every element its value, within its limit, and refreshes the step.
+        void setValues(const Values& newValues);
+
+        // The values in use, after their limits.
+        Values getValues() const noexcept;
 
         // One wave step with the source at voltage v; returns the grid voltage.
         T process(T v) noexcept;
 
-        // Takes the step's coefficients from the elements; due after any element has changed.
-        void updateCoefficients() noexcept;
-
         // Clears both capacitors.
         void reset() noexcept;
+
+        // The diode's incident wave and the grid voltage of the last step.
+        T lastDiodeIncidentWave() const noexcept { return diodeIncidentWave; }
+        T lastGridVoltage() const noexcept { return gridVoltage; }
 
         // The signal state in a fixed order (see wdflib::LaneTransfer): both capacitors, and the
         // diode's incident wave and the grid voltage of the last step.
@@ -78,24 +123,16 @@ public:
             visit(gridVoltage);
         }
 
-        wdflib::ResistiveVoltageSourceT<T> source{Params{}.sourceResistance};
-        wdflib::CapacitorT<T> couplingCap{Params{}.couplingCapacitance};
-        wdflib::WDFSeriesT<T, decltype(source), decltype(couplingCap)> sourceSeries{source, couplingCap};
-        wdflib::ResistorT<T> gridResistor{Params{}.gridResistance};
-        wdflib::CapacitorT<T> gridCap{Params{}.millerCapacitance};
-        wdflib::WDFParallelT<T, decltype(gridResistor), decltype(gridCap)> gridShunt{gridResistor, gridCap};
-        wdflib::WDFParallelT<T, decltype(sourceSeries), decltype(gridShunt)> gridNode{sourceSeries,
-                                                                                      gridShunt};
-        wdflib::DiodeT<T, decltype(gridNode)> gridDiode{gridNode, TriodeGridCircuit::diodeSaturationCurrent,
-                                                        TriodeGridCircuit::diodeThermalVoltage,
-                                                        TriodeGridCircuit::diodeCount};
-
-        T couplingState = T(0.0);     // s1
-        T gridState = T(0.0);         // s2
-        T diodeIncidentWave = T(0.0); // a of the last step
-        T gridVoltage = T(0.0);       // vg of the last step
+        // Reads the tree, for tests and benchmarks; nothing can change an element through it.
+        struct TestProbe
+        {
+            static const Elements& elements(const GridNetwork& network) noexcept { return network.tree; }
+        };
 
     private:
+        // Takes the step's coefficients from the elements.
+        void refreshCoefficients() noexcept;
+
         struct Coefficients
         {
             T gridToWave = T(0.0);       // (1 - gN)(1 - gS)
@@ -109,7 +146,13 @@ public:
             T twoCapacitorShare = T(0.0);     // 2 gC
             T capacitorShareOfOmega = T(0.0); // 2 gC Vt
         };
+
+        Elements tree;
         Coefficients k;
+        T couplingState = T(0.0);     // s1
+        T gridState = T(0.0);         // s2
+        T diodeIncidentWave = T(0.0); // a of the last step
+        T gridVoltage = T(0.0);       // vg of the last step
     };
 
     // The static transfer curve for one record and headroom scale h, with everything that depends
@@ -211,7 +254,7 @@ public:
     struct TestProbe
     {
         // Grid voltage of the last processed sample.
-        static T gridVoltage(const WdfTriodeStageT& stage) noexcept { return stage.grid.gridVoltage; }
+        static T gridVoltage(const WdfTriodeStageT& stage) noexcept { return stage.grid.lastGridVoltage(); }
         static const GridNetwork& gridNetwork(const WdfTriodeStageT& stage) noexcept { return stage.grid; }
         static const WdfRcHighPassT<T>& shelfHighPass(const WdfTriodeStageT& stage) noexcept
         {

@@ -1,3 +1,5 @@
+#include "tests/wdflib/MonotoneSolve.h"
+
 #include "dsp/monolith/Voicing.h"
 #include "dsp/wdf/WdfPowerStage.h"
 
@@ -11,7 +13,8 @@ using amp_dsp::monolith::Voicing;
 using amp_dsp::wdf::PowerStageParams;
 using amp_dsp::wdf::WdfPowerStage;
 using PowerProbe = WdfPowerStage::TestProbe;
-using PairProbe = decltype(WdfPowerStage::CouplingNetwork::clipDiodes)::TestProbe;
+using CouplingProbe = WdfPowerStage::CouplingNetwork::TestProbe;
+using PairProbe = decltype(WdfPowerStage::CouplingNetwork::Elements::clipDiodes)::TestProbe;
 using LowPassProbe = amp_dsp::wdf::WdfRcLowPass::TestProbe;
 
 constexpr double pi = 3.14159265358979323846;
@@ -28,7 +31,7 @@ TEST(PowerStageCouplingTest, PortResistancesAndPairConstantsAt192k)
 {
     WdfPowerStage stage;
     stage.prepare(rate);
-    const auto& network = PowerProbe::couplingNetwork(stage);
+    const auto& network = CouplingProbe::elements(PowerProbe::couplingNetwork(stage));
 
     expectClose(network.couplingCap.getPortResistance(), 55.4078);
     expectClose(network.sourceSeries.getPortResistance(), 12000.0 + 55.4078);
@@ -38,14 +41,38 @@ TEST(PowerStageCouplingTest, PortResistancesAndPairConstantsAt192k)
     expectClose(PairProbe::logRIsOverVt(network.clipDiodes), -6.911611);
 }
 
-TEST(PowerStageCouplingTest, GridResistorChangeReachesThePair)
+TEST(PowerStageCouplingTest, GridResistorChangeReachesTheStep)
 {
     WdfPowerStage::CouplingNetwork network;
     network.prepare(rate);
-    network.gridResistor.setResistanceValue(50.0e3);
+    auto values = network.getValues();
+    values.gridResistance = 50.0e3;
+    network.setValues(values);
 
-    expectClose(network.gridNode.getPortResistance(), 9713.4224);
-    expectClose(PairProbe::logRIsOverVt(network.clipDiodes), -7.013793);
+    // With 50 k the node's port resistance is 9713.4224 ohms. From a cleared capacitor the pair's
+    // incident wave is that resistance's share of the driver, a = -v 9713.4224 / (12000 + 55.4078),
+    // and the grid voltage solves a - vg = 2 R Is sinh(vg / V) with R = 9713.4224 ohms. The pair's
+    // closed form tracks that within 1e-5 V while it barely conducts, and within the 0.013 V it keeps
+    // over its whole range beyond the knee. Coefficients left at 100 k miss by 0.9 mV, 26 mV and
+    // 0.12 V at the first three drives; at the last the clamp level hardly depends on the resistor.
+    const double nodeResistance = 9713.4224;
+    const double twoRIs = 2.0 * nodeResistance * 2.5e-8;
+    const double thermalVoltage = 0.27;
+    struct Case
+    {
+        double drive, bound;
+    };
+    for (const auto& c : {Case{0.01, 1.0e-5}, Case{-0.3, 1.0e-5}, Case{2.0, 0.013}, Case{-16.0, 0.013}})
+    {
+        SCOPED_TRACE(c.drive);
+        network.reset();
+        const double a = -c.drive * nodeResistance / (12000.0 + 55.4078);
+        const double exact = solveMonotone(
+            [&](double v) { return v + twoRIs * std::sinh(v / thermalVoltage) - a; },
+            [&](double v) { return 1.0 + twoRIs / thermalVoltage * std::cosh(v / thermalVoltage); },
+            -std::abs(a) - 1.0, std::abs(a) + 1.0);
+        EXPECT_NEAR(network.process(c.drive), exact, c.bound);
+    }
 }
 
 TEST(PowerStageCouplingTest, PassBandInvertsAndDividesAndThePairLimits)
@@ -56,7 +83,7 @@ TEST(PowerStageCouplingTest, PassBandInvertsAndDividesAndThePairLimits)
     // A fast alternating signal passes the 47 nF coupling; the grid sees the 12k / 100k divider,
     // inverted. The step's first sample already does: the uncharged capacitor is its port resistance.
     const double small = network.process(0.01);
-    const double sourcePort = 12000.0 + network.couplingCap.getPortResistance();
+    const double sourcePort = 12000.0 + CouplingProbe::elements(network).couplingCap.getPortResistance();
     const double divided = -0.01 * 100.0e3 / (100.0e3 + sourcePort);
     EXPECT_NEAR(small, divided, std::abs(divided) * 0.01); // the pair's leakage costs well under 1 %
 
@@ -101,8 +128,9 @@ TEST(PowerStageTuningTest, LowRatesFallBackTo48k)
 
         EXPECT_EQ(stage.getSampleRate(), 48000.0);
         EXPECT_EQ(PowerProbe::outputLowPass(stage).getSampleRate(), 48000.0);
-        expectClose(PowerProbe::couplingNetwork(stage).couplingCap.getPortResistance(),
-                    1.0 / (2.0 * 47.0e-9 * 48000.0));
+        expectClose(
+            CouplingProbe::elements(PowerProbe::couplingNetwork(stage)).couplingCap.getPortResistance(),
+            1.0 / (2.0 * 47.0e-9 * 48000.0));
         expectClose(PowerProbe::sagAttackCoefficient(stage), std::exp(-1.0 / (9.0e-3 * 48000.0)), 1.0e-12);
     }
 }

@@ -16,8 +16,9 @@ namespace
 using amp_dsp::monolith::Voicing;
 using amp_dsp::wdf::WdfTriodeStage;
 using StageProbe = WdfTriodeStage::TestProbe;
-using DiodeProbe = decltype(WdfTriodeStage::GridNetwork::gridDiode)::TestProbe;
-using GridNodeProbe = decltype(WdfTriodeStage::GridNetwork::gridNode)::TestProbe;
+using GridProbe = WdfTriodeStage::GridNetwork::TestProbe;
+using DiodeProbe = decltype(WdfTriodeStage::GridNetwork::Elements::gridDiode)::TestProbe;
+using GridNodeProbe = decltype(WdfTriodeStage::GridNetwork::Elements::gridNode)::TestProbe;
 using HighPassProbe = amp_dsp::wdf::WdfRcHighPass::TestProbe;
 using Params = WdfTriodeStage::Params;
 
@@ -45,7 +46,7 @@ struct TriodeStage : ::testing::Test
 
 TEST_F(TriodeStage, GridNetworkHasTheCircuitsPortResistancesAndDiodeConstants)
 {
-    const auto& grid = StageProbe::gridNetwork(stage);
+    const auto& grid = GridProbe::elements(StageProbe::gridNetwork(stage));
     EXPECT_NEAR(grid.couplingCap.getPortResistance(), 118.3712, 1.0e-4);
     EXPECT_NEAR(grid.gridCap.getPortResistance(), 21701.3889, 1.0e-4);
     EXPECT_NEAR(grid.sourceSeries.getPortResistance(), 68118.3712, 1.0e-4);
@@ -413,7 +414,7 @@ TEST(TriodeStageParameters, ElementValuesAreHeldToTheirLowerLimits)
         c.change(p);
         stage.setParameters(p);
 
-        const auto& grid = StageProbe::gridNetwork(stage);
+        const auto& grid = GridProbe::elements(StageProbe::gridNetwork(stage));
         EXPECT_EQ(grid.source.getResistanceValue(), c.expected.sourceResistance);
         EXPECT_EQ(grid.couplingCap.getCapacitanceValue(), c.expected.couplingCapacitance);
         EXPECT_EQ(grid.gridResistor.getResistanceValue(), c.expected.gridResistance);
@@ -493,7 +494,7 @@ TEST(TriodeStageParameters, PrepareTakesTheRateToTheGridNetwork)
         stage.setParameters(Voicing::stage1);
         stage.prepare(c.given);
 
-        const auto& grid = StageProbe::gridNetwork(stage);
+        const auto& grid = GridProbe::elements(StageProbe::gridNetwork(stage));
         EXPECT_EQ(stage.getSampleRate(), c.used);
         EXPECT_NEAR(grid.couplingCap.getPortResistance(), 1.0 / (2.0 * 2.2e-8 * c.used), 1.0e-9);
         EXPECT_NEAR(grid.gridCap.getPortResistance(), 1.0 / (2.0 * 1.2e-10 * c.used), 1.0e-6);
