@@ -4,6 +4,9 @@
 #include "editor/AmpKnobSpec.h"
 #include "editor/AmpLookAndFeel.h"
 #include "editor/AmpTheme.h"
+#include "editor/ControlTooltipWindow.h"
+#include "editor/FineDragSlider.h"
+#include "editor/StockCabinetBox.h"
 #include "processor/AmpPluginProcessorBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,6 +48,9 @@ public:
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
 
+    // The tooltip the window shows over one of its components.
+    juce::String tooltipFor(juce::Component& component) const;
+
     const juce::String& getModelTitle() const noexcept { return title; }
     const juce::String& getModelSubtitle() const noexcept { return subtitle; }
 
@@ -56,7 +62,7 @@ private:
     // In each group the attachment comes last, so it goes before the control it drives.
     struct KnobControl
     {
-        juce::Slider slider;
+        FineDragSlider slider;
         juce::Label caption;
         std::unique_ptr<SliderAttachment> attachment;
     };
@@ -87,9 +93,11 @@ private:
     void addChoice(const AmpKnobSpec& spec);
     void addLatchingButton(juce::TextButton& button, const char* text, const char* paramId,
                            std::unique_ptr<ButtonAttachment>& attachment);
-    void addStockBox(juce::ComboBox& box, const char* paramId,
-                     std::unique_ptr<ComboBoxAttachment>& attachment);
+    void addStockBox(StockCabinetBox& box, const char* paramId,
+                     std::unique_ptr<ComboBoxAttachment>& attachment, Slot slot);
     void addLoadButton(juce::TextButton& button, const char* text, const char* componentId, Slot slot);
+    // Every control bound to a parameter is titled with the parameter's name, for screen readers.
+    void titleBoundControls();
 
     // Attachments bind only parameters the tree holds; a control of any other ID stays inert.
     bool hasParameter(const juce::String& paramId) const;
@@ -129,8 +137,8 @@ private:
     std::vector<std::unique_ptr<ChoiceControl>> modelChoices;
     std::vector<std::unique_ptr<KnobControl>> globalKnobs;
 
-    juce::ComboBox irABox;
-    juce::ComboBox irBBox;
+    StockCabinetBox irABox;
+    StockCabinetBox irBBox;
     juce::TextButton loadIrAButton;
     juce::TextButton loadIrBButton;
     juce::Label irALabel;
@@ -144,6 +152,9 @@ private:
     std::unique_ptr<SliderAttachment> blendAttachment;
     std::unique_ptr<ButtonAttachment> cabBypassAttachment;
     std::unique_ptr<ButtonAttachment> phaseInvertAttachment;
+
+    // A child of the editor; after the controls, so that it goes before them.
+    ControlTooltipWindow tooltipWindow;
 
     // Last, so it goes first: a dialog still open then can no longer reach the editor.
     std::unique_ptr<juce::FileChooser> fileChooser;

@@ -38,9 +38,10 @@ struct EditorLayout
     static constexpr float lampGlowEdgeX = 48.0f;
     static constexpr float lampGlowY = 32.0f;
     static constexpr Box title{52, 10, 420, 26};
-    static constexpr Box subtitle{52, 36, 460, 18};
     static constexpr Box sagCaption{500, 8, 130, 13};
     static constexpr Box sagTrough{500, 22, 130, 22};
+    // Its text ends where the sag meter's trough begins.
+    static constexpr Box subtitle{52, 36, sagTrough.x - 52, 18};
     // Trough and bar; the caption above them never changes.
     static constexpr Box sagRepaint{500, 20, 140, 26};
     static constexpr float sagCornerSize = 4.0f;

@@ -26,6 +26,8 @@ inline constexpr float cabinetCaptionHeight = 12.0f;
 inline constexpr float captionHeight = 11.5f;
 inline constexpr float sectionLabelHeight = 10.5f;
 inline constexpr float irNameHeight = 11.0f;
+// The subtitle is squeezed down to this share of its width before it is cut short.
+inline constexpr float subtitleMinimumHorizontalScale = 0.85f;
 
 // The pilot lamp's glow starts this much brighter than the accent.
 inline constexpr float lampGlowBrightness = 0.5f;
@@ -47,6 +49,14 @@ inline constexpr const char* irBStatusPrefix = "IR B: ";
 inline constexpr const char* chooserTitle = "Select Cabinet Impulse Response (WAV)";
 inline constexpr const char* chooserPatterns = "*.wav;*.WAV";
 inline constexpr const char* impulseResponseExtension = ".wav";
+
+// Tooltips and accessible titles of the controls bound to no parameter (a bound control's come from its
+// parameter).
+inline constexpr const char* loadIrATip = "Load a WAV file of your own into cabinet slot A";
+inline constexpr const char* loadIrBTip = "Load a WAV file of your own into cabinet slot B";
+inline constexpr const char* irAStatusTitle = "IR A status";
+inline constexpr const char* irBStatusTitle = "IR B status";
+inline constexpr int longestTitle = 64;
 
 // Component IDs of the controls bound to no parameter; bound controls carry their parameter's ID
 // and captions that ID followed by captionSuffix.

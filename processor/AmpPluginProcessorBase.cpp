@@ -398,6 +398,18 @@ void AmpPluginProcessorBase::requestStockIfChanged(amp_dsp::DualIRLoader::Slot s
         chain.irLoader.loadStock(slot, index);
 }
 
+void AmpPluginProcessorBase::chooseShownStockCabinet(amp_dsp::DualIRLoader::Slot slot)
+{
+    const auto* stock = slot == amp_dsp::DualIRLoader::Slot::A ? irAStock : irBStock;
+    if (stock == nullptr || chain.irLoader.getFilePath(slot).isEmpty())
+        return;
+
+    const auto index = static_cast<int>(stock->load());
+    stockChoices[static_cast<size_t>(slot)].store(index);
+    deferredDispatch.discardStock(slot);
+    chain.irLoader.loadStock(slot, index);
+}
+
 void AmpPluginProcessorBase::postLatencyUpdate()
 {
     // Without a message manager there is nobody to run the task; the next prepareToPlay reports.
