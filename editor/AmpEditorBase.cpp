@@ -88,7 +88,14 @@ AmpEditorBase::AmpEditorBase(AmpPluginProcessorBase& processor, const juce::Stri
                              const std::vector<AmpKnobSpec>& specs)
     : juce::AudioProcessorEditor(processor), ampProcessor(processor), title(titleText),
       subtitle(subtitleText), theme(themeToUse), lookAndFeel(theme),
-      tooltipWindow(*this, processor.getValueTreeState())
+      previousIrAButton(style::previousIrAId, style::previousArrowDirection,
+                        juce::Colour(style::irNameColour)),
+      nextIrAButton(style::nextIrAId, style::nextArrowDirection, juce::Colour(style::irNameColour)),
+      previousIrBButton(style::previousIrBId, style::previousArrowDirection,
+                        juce::Colour(style::irNameColour)),
+      nextIrBButton(style::nextIrBId, style::nextArrowDirection, juce::Colour(style::irNameColour)),
+      tooltipWindow(*this, processor.getValueTreeState()),
+      fileStepper([this](Slot slot, const juce::File& file) { loadChosenFile(slot, file); })
 {
     setLookAndFeel(&lookAndFeel);
 
@@ -171,6 +178,15 @@ void AmpEditorBase::addCabinetControls()
     irBLabel.setComponentID(style::irBLabelId);
     irALabel.setTitle(style::irAStatusTitle);
     irBLabel.setTitle(style::irBStatusTitle);
+    irALabel.onStep = [this](int steps) { stepCabinet(Slot::A, steps); };
+    irBLabel.onStep = [this](int steps) { stepCabinet(Slot::B, steps); };
+
+    addStepButton(previousIrAButton, style::previousIrAId, style::previousIrATitle, style::previousIrATip,
+                  Slot::A, -1);
+    addStepButton(nextIrAButton, style::nextIrAId, style::nextIrATitle, style::nextIrATip, Slot::A, 1);
+    addStepButton(previousIrBButton, style::previousIrBId, style::previousIrBTitle, style::previousIrBTip,
+                  Slot::B, -1);
+    addStepButton(nextIrBButton, style::nextIrBId, style::nextIrBTitle, style::nextIrBTip, Slot::B, 1);
     irBLabel.setJustificationType(juce::Justification::centredRight);
 
     styleSectionLabel(blendLabel);
@@ -257,6 +273,16 @@ void AmpEditorBase::addStockBox(StockCabinetBox& box, const char* paramId,
     box.onChosenAgain = [this, slot] { ampProcessor.chooseShownStockCabinet(slot); };
     addAndMakeVisible(box);
     attachment = attach(paramId, box);
+}
+
+void AmpEditorBase::addStepButton(juce::ArrowButton& button, const char* componentId, const char* title,
+                                  const char* tip, Slot slot, int steps)
+{
+    button.setComponentID(componentId);
+    button.setTitle(title);
+    button.setTooltip(tip);
+    button.onClick = [this, slot, steps] { stepCabinet(slot, steps); };
+    addAndMakeVisible(button);
 }
 
 void AmpEditorBase::titleBoundControls()
@@ -386,6 +412,10 @@ void AmpEditorBase::layOutCabinetSection()
     place(irABox, Layout::irABox);
     place(loadIrAButton, Layout::loadIrAButton);
     place(irALabel, Layout::irALabel);
+    place(previousIrAButton, Layout::previousIrAButton);
+    place(nextIrAButton, Layout::nextIrAButton);
+    place(previousIrBButton, Layout::previousIrBButton);
+    place(nextIrBButton, Layout::nextIrBButton);
     place(blendLabel, Layout::blendLabel);
     place(blendSlider, Layout::blendSlider);
     place(cabBypassButton, Layout::cabBypassButton);
@@ -490,6 +520,29 @@ void AmpEditorBase::loadChosenFile(Slot slot, const juce::File& file)
         return;
 
     ampProcessor.getIRLoader().loadFile(slot, file);
+}
+
+void AmpEditorBase::stepCabinet(Slot slot, int steps)
+{
+    // A refused file counts as where the slot is, so that stepping on from it skips it.
+    auto& loader = ampProcessor.getIRLoader();
+    const auto refusal = loader.getRefusal(slot);
+    const auto path = refusal.has_value() ? refusal->path : loader.getFilePath(slot);
+    if (path.isEmpty())
+        stepStockCabinet(slot, steps);
+    else if (juce::File::isAbsolutePath(path))
+        fileStepper.step(slot, juce::File(path), steps);
+}
+
+// Through the box, which sets the parameter as a choice of the user's does.
+void AmpEditorBase::stepStockCabinet(Slot slot, int steps)
+{
+    auto& box = slot == Slot::A ? irABox : irBBox;
+    const auto count = box.getNumItems();
+    if (count == 0)
+        return;
+    const auto index = ((box.getSelectedItemIndex() + steps) % count + count) % count;
+    box.setSelectedItemIndex(index);
 }
 
 bool AmpEditorBase::isInterestedInFileDrag(const juce::StringArray& files)

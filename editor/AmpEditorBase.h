@@ -4,6 +4,8 @@
 #include "editor/AmpKnobSpec.h"
 #include "editor/AmpLookAndFeel.h"
 #include "editor/AmpTheme.h"
+#include "editor/CabinetFileStepper.h"
+#include "editor/CabinetStatusLine.h"
 #include "editor/ControlTooltipWindow.h"
 #include "editor/FineDragSlider.h"
 #include "editor/StockCabinetBox.h"
@@ -43,6 +45,11 @@ public:
     void loadChosenFile(Slot slot, const juce::File& file);
     // The timer's work: the two cabinet status lines and the meter.
     void refreshStatus();
+    // The slot's previous (-1) or next (+1) cabinet: a user file steps through the cabinet files of its
+    // folder, each arrival loaded as a chosen file; a stock cabinet steps through the stock choice.
+    void stepCabinet(Slot slot, int steps);
+    // True while a step is listing its folder or has yet to load where it arrived.
+    bool isSteppingCabinet() const { return fileStepper.isStepping(); }
 
     // One .wav file dropped on the cabinet panel goes to the slot on that side.
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
@@ -96,6 +103,9 @@ private:
     void addStockBox(StockCabinetBox& box, const char* paramId,
                      std::unique_ptr<ComboBoxAttachment>& attachment, Slot slot);
     void addLoadButton(juce::TextButton& button, const char* text, const char* componentId, Slot slot);
+    void addStepButton(juce::ArrowButton& button, const char* componentId, const char* title, const char* tip,
+                       Slot slot, int steps);
+    void stepStockCabinet(Slot slot, int steps);
     // Every control bound to a parameter is titled with the parameter's name, for screen readers.
     void titleBoundControls();
 
@@ -141,8 +151,12 @@ private:
     StockCabinetBox irBBox;
     juce::TextButton loadIrAButton;
     juce::TextButton loadIrBButton;
-    juce::Label irALabel;
-    juce::Label irBLabel;
+    CabinetStatusLine irALabel;
+    CabinetStatusLine irBLabel;
+    juce::ArrowButton previousIrAButton;
+    juce::ArrowButton nextIrAButton;
+    juce::ArrowButton previousIrBButton;
+    juce::ArrowButton nextIrBButton;
     juce::Label blendLabel;
     juce::Slider blendSlider;
     juce::TextButton cabBypassButton;
@@ -155,6 +169,8 @@ private:
 
     // A child of the editor; after the controls, so that it goes before them.
     ControlTooltipWindow tooltipWindow;
+    // After the controls: it is stopped, and can no longer hand a file to the editor, before they go.
+    CabinetFileStepper fileStepper;
 
     // Last, so it goes first: a dialog still open then can no longer reach the editor.
     std::unique_ptr<juce::FileChooser> fileChooser;

@@ -58,6 +58,27 @@ inline constexpr const char* irAStatusTitle = "IR A status";
 inline constexpr const char* irBStatusTitle = "IR B status";
 inline constexpr int longestTitle = 64;
 
+// The step buttons beside each status line: their arrows (juce::ArrowButton's turns, 0 pointing right),
+// IDs, titles and tooltips.
+inline constexpr float previousArrowDirection = 0.5f;
+inline constexpr float nextArrowDirection = 0.0f;
+inline constexpr const char* previousIrAId = "previousIrA";
+inline constexpr const char* nextIrAId = "nextIrA";
+inline constexpr const char* previousIrBId = "previousIrB";
+inline constexpr const char* nextIrBId = "nextIrB";
+inline constexpr const char* previousIrATitle = "Previous cabinet A";
+inline constexpr const char* nextIrATitle = "Next cabinet A";
+inline constexpr const char* previousIrBTitle = "Previous cabinet B";
+inline constexpr const char* nextIrBTitle = "Next cabinet B";
+inline constexpr const char* previousIrATip =
+    "Slot A: the previous WAV file in its file's folder, or the previous stock cabinet";
+inline constexpr const char* nextIrATip =
+    "Slot A: the next WAV file in its file's folder, or the next stock cabinet";
+inline constexpr const char* previousIrBTip =
+    "Slot B: the previous WAV file in its file's folder, or the previous stock cabinet";
+inline constexpr const char* nextIrBTip =
+    "Slot B: the next WAV file in its file's folder, or the next stock cabinet";
+
 // Component IDs of the controls bound to no parameter; bound controls carry their parameter's ID
 // and captions that ID followed by captionSuffix.
 inline constexpr const char* loadIrAId = "loadIrA";
