@@ -400,8 +400,11 @@ void AmpPluginProcessorBase::requestStockIfChanged(amp_dsp::DualIRLoader::Slot s
 
 void AmpPluginProcessorBase::chooseShownStockCabinet(amp_dsp::DualIRLoader::Slot slot)
 {
+    // The stock cabinet already plays, unless a user file does, or a refused file's message stands
+    // (which a stock choice clears).
     const auto* stock = slot == amp_dsp::DualIRLoader::Slot::A ? irAStock : irBStock;
-    if (stock == nullptr || chain.irLoader.getFilePath(slot).isEmpty())
+    if (stock == nullptr ||
+        (chain.irLoader.getFilePath(slot).isEmpty() && !chain.irLoader.getRefusal(slot).has_value()))
         return;
 
     const auto index = static_cast<int>(stock->load());

@@ -186,6 +186,15 @@ TEST_F(FileLoadingTest, ChoosingTheShownStockItemAgainReplacesTheUserFile)
     boxA.chooseItem(shown);
     EXPECT_EQ(snapshotOf(processor, *editor), before);
 
+    // After a refused file the same choice clears the refusal.
+    editor->loadChosenFile(Slot::A, files.writeUndecodable("Broken.wav"));
+    settle();
+    ASSERT_TRUE(loader.getRefusal(Slot::A).has_value());
+    boxA.chooseItem(shown);
+    EXPECT_FALSE(loader.getRefusal(Slot::A).has_value());
+    settle();
+    EXPECT_EQ(loader.getDisplayName(Slot::A), shownName);
+
     // Another item is an ordinary change of the parameter.
     editor->loadChosenFile(Slot::A, files.write("Mine again.wav", 44100));
     settle();
