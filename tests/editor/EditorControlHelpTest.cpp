@@ -95,7 +95,9 @@ TEST_F(ControlHelpTest, EveryControlHasATooltipAndAnAccessibleTitle)
         EXPECT_TRUE(editor->tooltipFor(*component).isNotEmpty()) << name;
         EXPECT_TRUE(component->getTitle().isNotEmpty()) << name;
     }
-    EXPECT_GE(controls, 23); // 6 knobs, a switch, 5 chain knobs, 2 + 2 + 2 boxes, 2 load buttons, ...
+    // Six knobs and a switch of the model, five chain knobs, the blend, four boxes, two latching and two
+    // load buttons, two status lines and four step buttons.
+    EXPECT_EQ(controls, 27);
     EXPECT_EQ(child<juce::Slider>(*editor, id::postHpf).getTitle(), "Post HPF");
 }
 
