@@ -180,6 +180,7 @@ void AmpEditorBase::addCabinetControls()
     irBLabel.setTitle(style::irBStatusTitle);
     irALabel.onStep = [this](int steps) { stepCabinet(Slot::A, steps); };
     irBLabel.onStep = [this](int steps) { stepCabinet(Slot::B, steps); };
+    irBLabel.setJustificationType(juce::Justification::centredRight);
 
     addStepButton(previousIrAButton, style::previousIrAId, style::previousIrATitle, style::previousIrATip,
                   Slot::A, -1);
@@ -187,7 +188,6 @@ void AmpEditorBase::addCabinetControls()
     addStepButton(previousIrBButton, style::previousIrBId, style::previousIrBTitle, style::previousIrBTip,
                   Slot::B, -1);
     addStepButton(nextIrBButton, style::nextIrBId, style::nextIrBTitle, style::nextIrBTip, Slot::B, 1);
-    irBLabel.setJustificationType(juce::Justification::centredRight);
 
     styleSectionLabel(blendLabel);
     blendLabel.setText(style::blendCaption, juce::dontSendNotification);
