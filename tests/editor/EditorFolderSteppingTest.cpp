@@ -137,7 +137,7 @@ TEST_F(FolderSteppingTest, UserFileStepsThroughItsFoldersWavFilesAndWraps)
         step(Slot::A, move.steps);
         EXPECT_EQ(fileOf(Slot::A), move.arrivesAt);
         EXPECT_EQ(processor.getIRLoader().getDisplayName(Slot::A),
-                  juce::File(move.arrivesAt).getFileNameWithoutExtension());
+                  juce::String(move.arrivesAt).upToLastOccurrenceOf(".", false, false));
     }
     EXPECT_EQ(fileOf(Slot::B), "") << "slot B plays its stock cabinet still";
 
