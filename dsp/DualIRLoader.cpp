@@ -382,9 +382,12 @@ bool DualIRLoader::decode(IRSlot& slot, const LoadRequest& request, DecodedRespo
         source.isFile = request.isFile;
         source.stockIndex = request.stockIndex;
         source.path = request.path;
-        // A stock cabinet standing in for a restored project's file that was not there.
+        // A stock cabinet standing in for a restored project's file that was not there, or was a folder.
         if (!request.isFile && request.path.isNotEmpty())
-            decoded.refusal = IRDecodeResult::missing;
+            decoded.refusal =
+                juce::File::isAbsolutePath(request.path) && juce::File(request.path).isDirectory()
+                    ? IRDecodeResult::notRegularFile
+                    : IRDecodeResult::missing;
         return true;
     }
 

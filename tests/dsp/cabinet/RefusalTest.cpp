@@ -153,6 +153,14 @@ TEST_F(RefusalTest, EachKindOfRefusalIsRecordedWithItsFileWhileTheSlotPlaysOn)
          Reason::missing},
         {"missing, stood in for", [](const FixtureFolder& f) { return f.file("gone too.wav"); },
          Request::standIn, Reason::missing},
+        {"a folder, stood in for",
+         [](const FixtureFolder& f)
+         {
+             const auto folder = f.file("folder too.wav");
+             folder.createDirectory();
+             return folder;
+         },
+         Request::standIn, Reason::notRegularFile},
     };
 
     for (const auto& c : cases)
