@@ -102,6 +102,7 @@ void DualIRLoader::requestStock(IRSlot& s, int stockIndex, const juce::String& s
     request.path = standInPath;
     queue(s, request);
     s.displayName = stockDisplayName(stockIndex);
+    s.refusal.reason = IRDecodeResult::decoded;
 }
 
 void DualIRLoader::requestFile(IRSlot& s, const juce::File& file, int stockIndex, bool fallsBackToStock)
@@ -113,6 +114,7 @@ void DualIRLoader::requestFile(IRSlot& s, const juce::File& file, int stockIndex
     request.fallsBackToStock = fallsBackToStock;
     queue(s, request);
     s.displayName = file.getFileNameWithoutExtension();
+    s.refusal.reason = IRDecodeResult::decoded;
 }
 
 // The request replaces any still pending, and becomes the slot's current source.
@@ -142,6 +144,15 @@ juce::String DualIRLoader::getDisplayName(Slot slot) const
 int DualIRLoader::getSourceSampleRate(Slot slot) const noexcept
 {
     return slotFor(slot).sourceRate.load();
+}
+
+std::optional<DualIRLoader::Refusal> DualIRLoader::getRefusal(Slot slot) const
+{
+    const std::lock_guard<std::mutex> lock(requestLock);
+    const auto& refusal = slotFor(slot).refusal;
+    if (refusal.reason == IRDecodeResult::decoded)
+        return std::nullopt;
+    return refusal;
 }
 
 bool DualIRLoader::isSettled(const IRSlot& slot) noexcept
@@ -355,7 +366,7 @@ void DualIRLoader::load(IRSlot& slot, const LoadRequest& request, unsigned seria
         if (isPlayableResponse(response) && waitForFreeEngine(slot, shouldStop))
             install(slot, std::move(response), std::move(decoded), target);
     }
-    finishLoad(slot, serial);
+    finishLoad(slot, request, serial, decoded.refusal);
 }
 
 // A file that cannot be decoded leaves the slot as it was, with two exceptions, which play the stock
@@ -364,17 +375,25 @@ bool DualIRLoader::decode(IRSlot& slot, const LoadRequest& request, DecodedRespo
                           const StopCheck& shouldStop)
 {
     auto& source = decoded.source;
-    if (decodeImpulseResponse(request, decoded.buffer, decoded.sourceRate, source.name, shouldStop) ==
-        IRDecodeResult::decoded)
+    const auto result =
+        decodeImpulseResponse(request, decoded.buffer, decoded.sourceRate, source.name, shouldStop);
+    if (result == IRDecodeResult::decoded)
     {
         source.isFile = request.isFile;
         source.stockIndex = request.stockIndex;
         source.path = request.path;
+        // A stock cabinet standing in for a restored project's file that was not there, or was a folder.
+        if (!request.isFile && request.path.isNotEmpty())
+            decoded.refusal =
+                juce::File::isAbsolutePath(request.path) && juce::File(request.path).isDirectory()
+                    ? IRDecodeResult::notRegularFile
+                    : IRDecodeResult::missing;
         return true;
     }
 
-    if (!request.isFile || shouldStopNow(shouldStop))
+    if (!request.isFile || result == IRDecodeResult::stopped || shouldStopNow(shouldStop))
         return false;
+    decoded.refusal = result;
 
     bool playsNothing = false;
     {
@@ -466,13 +485,18 @@ void DualIRLoader::publishSourceRate(IRSlot& slot) noexcept
 
 // The name and path follow the request until the load ends; then, unless a newer request came in, they
 // are those of what the slot plays: the new response, or after a failure the previous one.
-void DualIRLoader::finishLoad(IRSlot& slot, unsigned serial)
+void DualIRLoader::finishLoad(IRSlot& slot, const LoadRequest& request, unsigned serial,
+                              IRDecodeResult refusal)
 {
     {
         const std::lock_guard<std::mutex> lock(requestLock);
         slot.loading = false;
         if (!slot.request.pending)
         {
+            // A newer request would have cleared it; the file's own refusal outlives reloads of it.
+            if (refusal != IRDecodeResult::decoded)
+                slot.refusal = {refusal, request.path};
+
             const std::lock_guard<std::mutex> installation(installLock);
             if (const auto* heard = heardResponse(slot))
             {

@@ -2,6 +2,7 @@
 
 #include "dsp/ConvolverInput.h"
 #include "dsp/ConvolverLayout.h"
+#include "dsp/IRDecodeResult.h"
 #include "dsp/IRLoadRequest.h"
 #include "dsp/SampleRateRule.h"
 #include "dsp/StopCheck.h"
@@ -44,6 +45,15 @@ public:
 
     using LoadRequest = IRLoadRequest;
 
+    // Why the file last requested for a slot cannot be used, and that file. It stands from the
+    // moment the worker refuses the file until the slot's next request; meanwhile the slot plays what
+    // it played before, or its stock choice.
+    struct Refusal
+    {
+        IRDecodeResult reason = IRDecodeResult::decoded;
+        juce::String path;
+    };
+
     DualIRLoader();
     ~DualIRLoader() override;
 
@@ -80,6 +90,8 @@ public:
     // Rate of the source of the response the slot plays or is about to switch to, in Hz; 48000 before
     // the first.
     int getSourceSampleRate(Slot slot) const noexcept;
+    // Message thread: the slot's standing refusal, if any.
+    std::optional<Refusal> getRefusal(Slot slot) const;
 
     // Audio thread, once per block before process.
     void setBlend(float newBlend) noexcept;
@@ -143,6 +155,9 @@ private:
         juce::String currentPath; // as IRLoadRequest::path
         bool currentFallsBackToStock = false;
         juce::String displayName{"Loading..."};
+        // The standing refusal, none while its reason is decoded. A request clears only the reason, so
+        // that a stock request on the audio thread frees no string.
+        Refusal refusal;
         bool loading = false; // the worker holds a request of this slot
         // The request serial of the last reload of the slot's heard response, queued because a failed
         // request left it playing at the rate it was converted for before.
@@ -163,6 +178,8 @@ private:
         juce::AudioBuffer<float> buffer;
         double sourceRate = 0.0;
         InstalledResponse source;
+        // Why the requested file was not used, when it was not (and its stand-in decoded instead).
+        IRDecodeResult refusal = IRDecodeResult::decoded;
     };
 
     // The host rate a load prepares for, and the prepare that set it.
@@ -188,7 +205,7 @@ private:
     bool waitForFreeEngine(IRSlot& slot, const StopCheck& shouldStop);
     void install(IRSlot& slot, juce::AudioBuffer<float>&& response, DecodedResponse&& decoded,
                  const LoadTarget& target);
-    void finishLoad(IRSlot& slot, unsigned serial);
+    void finishLoad(IRSlot& slot, const LoadRequest& request, unsigned serial, IRDecodeResult refusal);
     // After a failed load, a response converted for an earlier rate is loaded again from its source;
     // both locks held.
     void reloadIfConvertedForAnotherRate(IRSlot& slot, const InstalledResponse& heard,

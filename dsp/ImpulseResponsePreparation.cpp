@@ -137,6 +137,25 @@ void removeDcOffset(juce::AudioBuffer<float>& buffer)
 
 namespace
 {
+IRDecodeResult refusalOfFile(RegularFileSource::Refusal refusal)
+{
+    using Refusal = RegularFileSource::Refusal;
+    switch (refusal)
+    {
+    case Refusal::missing:
+        return IRDecodeResult::missing;
+    case Refusal::folder:
+    case Refusal::notRegular:
+        return IRDecodeResult::notRegularFile;
+    case Refusal::tooLarge:
+        return IRDecodeResult::fileTooLarge;
+    case Refusal::none:
+    case Refusal::cannotOpen:
+        break;
+    }
+    return IRDecodeResult::unreadable;
+}
+
 IRDecodeResult readResponse(const IRLoadRequest& request, StrictWavReader::Response& response,
                             juce::String& name, const StopCheck& shouldStop)
 {
@@ -147,8 +166,7 @@ IRDecodeResult readResponse(const IRLoadRequest& request, StrictWavReader::Respo
         const auto file = RegularFileSource::open(request.path.toStdString(),
                                                   ImpulseResponseLimits::maxFileBytes, &refusal);
         if (file == nullptr)
-            return refusal == RegularFileSource::Refusal::tooLarge ? IRDecodeResult::fileTooLarge
-                                                                   : IRDecodeResult::unreadable;
+            return refusalOfFile(refusal);
         return StrictWavReader::readImpulseResponse(*file, response, shouldStop);
     }
 

@@ -23,9 +23,9 @@ struct ResamplerKernel
 // Reads the request's source into `buffer` (1 or 2 channels, at most two seconds, finite, within
 // ImpulseResponseLimits::maxPeak and maxEnergy) and reports the source's sample rate and the name to
 // show for it. A user file is read only when it is a regular file of at most
-// ImpulseResponseLimits::maxFileBytes. Returns decoded, or why the source was refused (it is missing or
-// not a regular file, too large, refused by StrictWavReader, or shouldStop asked to give up), leaving
-// the buffer and the rate in an unspecified state.
+// ImpulseResponseLimits::maxFileBytes. Returns decoded, or why the source was refused (it is missing,
+// not a regular file, unreadable or too large, refused by StrictWavReader, or shouldStop asked to give
+// up), leaving the buffer and the rate in an unspecified state.
 IRDecodeResult decodeImpulseResponse(const IRLoadRequest& request, juce::AudioBuffer<float>& buffer,
                                      double& sourceRate, juce::String& name,
                                      const StopCheck& shouldStop = {});

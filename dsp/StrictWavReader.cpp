@@ -46,26 +46,27 @@ bool isDecodableSampleType(Encoding encoding, int bits) noexcept
     return bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-// Reads a "fmt " chunk of chunkSize bytes at offset into format; false when it describes anything
-// but the sample types this reader decodes.
-bool readFormatChunk(ByteSource& source, std::uint64_t offset, std::uint32_t chunkSize, Format& format)
+// Reads a "fmt " chunk of chunkSize bytes at offset into format: decoded when it describes one of the
+// sample types this reader decodes, otherwise why not.
+IRDecodeResult readFormatChunk(ByteSource& source, std::uint64_t offset, std::uint32_t chunkSize,
+                               Format& format)
 {
     if (chunkSize < plainFormatBytes)
-        return false;
+        return IRDecodeResult::damaged;
 
     std::array<std::uint8_t, extensibleFormatBytes> bytes{};
     const auto wanted = std::min<std::uint32_t>(chunkSize, extensibleFormatBytes);
     if (!source.read(offset, bytes.data(), wanted))
-        return false;
+        return IRDecodeResult::unreadable;
 
     auto tag = littleEndianU16(bytes.data());
     if (tag == formatExtensible)
     {
         if (chunkSize < extensibleFormatBytes)
-            return false;
+            return IRDecodeResult::damaged;
         const auto* guid = bytes.data() + 24;
         if (!std::equal(subFormatGuidTail.begin(), subFormatGuidTail.end(), guid + 2))
-            return false;
+            return IRDecodeResult::unsupportedFormat;
         tag = littleEndianU16(guid);
     }
 
@@ -74,17 +75,20 @@ bool readFormatChunk(ByteSource& source, std::uint64_t offset, std::uint32_t chu
     else if (tag == formatIeeeFloat)
         format.encoding = Encoding::ieeeFloat;
     else
-        return false;
+        return IRDecodeResult::unsupportedFormat;
 
     format.numChannels = littleEndianU16(bytes.data() + 2);
     format.sampleRate = littleEndianU32(bytes.data() + 4);
     format.blockAlign = littleEndianU16(bytes.data() + 12);
     format.bitsPerSample = littleEndianU16(bytes.data() + 14);
 
-    return isDecodableSampleType(format.encoding, format.bitsPerSample) && format.numChannels >= 1 &&
-           format.blockAlign == format.numChannels * (format.bitsPerSample / 8) &&
-           format.sampleRate >= ImpulseResponseLimits::minSourceRate &&
-           format.sampleRate <= ImpulseResponseLimits::maxSourceRate;
+    if (!isDecodableSampleType(format.encoding, format.bitsPerSample) ||
+        format.sampleRate < ImpulseResponseLimits::minSourceRate ||
+        format.sampleRate > ImpulseResponseLimits::maxSourceRate)
+        return IRDecodeResult::unsupportedFormat;
+    if (format.numChannels < 1 || format.blockAlign != format.numChannels * (format.bitsPerSample / 8))
+        return IRDecodeResult::damaged;
+    return IRDecodeResult::decoded;
 }
 
 // The walk over a file's chunks.
@@ -93,19 +97,20 @@ class ChunkWalk
 public:
     explicit ChunkWalk(ByteSource& sourceToWalk) : source(sourceToWalk), size(sourceToWalk.getSize()) {}
 
-    bool run(Format& format)
+    // decoded when the chunks describe a file this reader decodes, otherwise why not.
+    IRDecodeResult run(Format& format)
     {
-        if (!readRiffHeader())
-            return false;
+        if (const auto header = readRiffHeader(); header != IRDecodeResult::decoded)
+            return header;
 
         for (int chunks = 0; position + chunkHeaderBytes <= walkEnd; ++chunks)
         {
             if (chunks == StrictWavReader::maxChunks)
-                return false;
+                return IRDecodeResult::damaged;
 
             std::array<std::uint8_t, chunkHeaderBytes> header{};
             if (!source.read(position, header.data(), header.size()))
-                return false;
+                return IRDecodeResult::unreadable;
 
             const auto body = position + chunkHeaderBytes;
             const auto remaining = size - body;
@@ -114,7 +119,7 @@ public:
             if (isTag(header.data(), "data"))
             {
                 if (!seenFormat || seenData)
-                    return false;
+                    return IRDecodeResult::damaged;
                 seenData = true;
 
                 const std::uint64_t claimed = isRf64 && rf64DataSize > 0 ? rf64DataSize : chunkSize;
@@ -123,45 +128,48 @@ public:
                     std::min(claimed, remaining) / static_cast<std::uint64_t>(format.blockAlign);
                 // A data chunk cut short by the end of the file keeps its whole frames; it is the last.
                 if (claimed > remaining)
-                    return true;
+                    return IRDecodeResult::decoded;
                 position = body + padded(claimed);
                 continue;
             }
 
             if (chunkSize > remaining)
-                return false;
+                return IRDecodeResult::damaged;
 
             if (isTag(header.data(), "fmt "))
             {
-                if (seenFormat || !readFormatChunk(source, body, chunkSize, format))
-                    return false;
+                if (seenFormat)
+                    return IRDecodeResult::damaged;
+                if (const auto chunk = readFormatChunk(source, body, chunkSize, format);
+                    chunk != IRDecodeResult::decoded)
+                    return chunk;
                 seenFormat = true;
             }
             position = body + padded(chunkSize);
         }
 
-        return seenFormat && seenData;
+        return seenFormat && seenData ? IRDecodeResult::decoded : IRDecodeResult::damaged;
     }
 
 private:
-    bool readRiffHeader()
+    IRDecodeResult readRiffHeader()
     {
         std::array<std::uint8_t, 12> header{};
         if (!source.read(0, header.data(), header.size()) || !isTag(header.data() + 8, "WAVE"))
-            return false;
+            return IRDecodeResult::notWav;
 
         isRf64 = isTag(header.data(), "RF64");
         if (!isRf64 && !isTag(header.data(), "RIFF"))
-            return false;
+            return IRDecodeResult::notWav;
 
         position = header.size();
         std::uint64_t riffSize = littleEndianU32(header.data() + 4);
         if (isRf64 && !readDs64(riffSize))
-            return false;
+            return IRDecodeResult::damaged;
 
         // The walk ends where the RIFF chunk says it does, or at the end of the file if that comes first.
         walkEnd = std::min(size, chunkHeaderBytes + std::min(riffSize, size));
-        return true;
+        return IRDecodeResult::decoded;
     }
 
     // RF64 keeps its 64-bit sizes in a "ds64" chunk, which must come first.
@@ -250,15 +258,15 @@ bool hasEnergyWithinTheBound(const StrictWavReader::Response& response)
 bool StrictWavReader::readFormat(ByteSource& source, Format& format)
 {
     format = {};
-    return ChunkWalk(source).run(format);
+    return ChunkWalk(source).run(format) == IRDecodeResult::decoded;
 }
 
 IRDecodeResult StrictWavReader::readImpulseResponse(ByteSource& source, Response& response,
                                                     const StopCheck& shouldStop)
 {
     Format format;
-    if (!readFormat(source, format))
-        return IRDecodeResult::notDecodableWav;
+    if (const auto header = ChunkWalk(source).run(format); header != IRDecodeResult::decoded)
+        return header;
 
     const auto numFrames = framesToDecode(format);
     if (numFrames == 0)

@@ -52,11 +52,11 @@ public:
     static bool readFormat(ByteSource& source, Format& format);
 
     // The response of a WAV file: its first two channels, at most two seconds of it and never more than
-    // ImpulseResponseLimits::maxSamples frames. Non-finite samples become 0. Refused as notDecodableWav
-    // when the source cannot be decoded, noFrames when it holds no frame, peakAboveBound or
-    // energyAboveBound when a channel then exceeds ImpulseResponseLimits::maxPeak or maxEnergy,
-    // unreadable when the source fails to give bytes it holds, and stopped when shouldStop asks to give
-    // up; the response is then unspecified.
+    // ImpulseResponseLimits::maxSamples frames. Non-finite samples become 0. Refused as notWav, damaged
+    // or unsupportedFormat when the header cannot be decoded, noFrames when it holds no frame,
+    // peakAboveBound or energyAboveBound when a channel then exceeds ImpulseResponseLimits::maxPeak or
+    // maxEnergy, unreadable when the source fails to give bytes it holds, and stopped when shouldStop
+    // asks to give up; the response is then unspecified.
     static IRDecodeResult readImpulseResponse(ByteSource& source, Response& response,
                                               const StopCheck& shouldStop = {});
 };

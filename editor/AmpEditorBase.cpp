@@ -1,5 +1,6 @@
 #include "editor/AmpEditorBase.h"
 
+#include "editor/CabinetStatusText.h"
 #include "editor/EditorFont.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorStyle.h"
@@ -50,6 +51,20 @@ void drawText(juce::Graphics& g, const juce::String& text, juce::uint32 colour, 
     g.drawText(text, box.toRectangle(), juce::Justification::centredLeft, true);
 }
 
+// A text that is a little too long for its box squeezed into it, down to minimumScale of its width;
+// one longer still drawn at its width and cut short with an ellipsis. The height stays.
+void drawSqueezedText(juce::Graphics& g, const juce::String& text, juce::uint32 colour, float fontHeight,
+                      const EditorLayout::Box& box, float minimumScale)
+{
+    const auto font = makeEditorFont(fontHeight, juce::Font::plain);
+    g.setColour(juce::Colour(colour));
+    g.setFont(font);
+    if (font.getStringWidthFloat(text) * minimumScale <= static_cast<float>(box.width))
+        g.drawFittedText(text, box.toRectangle(), juce::Justification::centredLeft, 1, minimumScale);
+    else
+        g.drawText(text, box.toRectangle(), juce::Justification::centredLeft, true);
+}
+
 void fillAndOutline(juce::Graphics& g, const EditorLayout::Box& box, float corner, juce::Colour fill,
                     juce::Colour outline, float thickness)
 {
@@ -58,12 +73,6 @@ void fillAndOutline(juce::Graphics& g, const EditorLayout::Box& box, float corne
     g.fillRoundedRectangle(area, corner);
     g.setColour(outline);
     g.drawRoundedRectangle(area, corner, thickness);
-}
-
-// "IR A: 1x12 Open Ceramic (48000 Hz)": what a slot plays and the rate of its source.
-juce::String statusText(const char* prefix, const juce::String& name, int sourceRate)
-{
-    return prefix + name + " (" + juce::String(sourceRate) + " Hz)";
 }
 
 // The sag bar's share of the trough: empty at 0 dB or above, full at the full-scale sag.
@@ -78,7 +87,15 @@ AmpEditorBase::AmpEditorBase(AmpPluginProcessorBase& processor, const juce::Stri
                              const juce::String& subtitleText, const AmpTheme& themeToUse,
                              const std::vector<AmpKnobSpec>& specs)
     : juce::AudioProcessorEditor(processor), ampProcessor(processor), title(titleText),
-      subtitle(subtitleText), theme(themeToUse), lookAndFeel(theme)
+      subtitle(subtitleText), theme(themeToUse), lookAndFeel(theme),
+      previousIrAButton(style::previousIrAId, style::previousArrowDirection,
+                        juce::Colour(style::irNameColour)),
+      nextIrAButton(style::nextIrAId, style::nextArrowDirection, juce::Colour(style::irNameColour)),
+      previousIrBButton(style::previousIrBId, style::previousArrowDirection,
+                        juce::Colour(style::irNameColour)),
+      nextIrBButton(style::nextIrBId, style::nextArrowDirection, juce::Colour(style::irNameColour)),
+      tooltipWindow(*this, processor.getValueTreeState()),
+      fileStepper([this](Slot slot, const juce::File& file) { loadChosenFile(slot, file); })
 {
     setLookAndFeel(&lookAndFeel);
 
@@ -86,6 +103,7 @@ AmpEditorBase::AmpEditorBase(AmpPluginProcessorBase& processor, const juce::Stri
     addModelControls(specs);
     addChainKnobs();
     addCabinetControls();
+    titleBoundControls();
 
     // Children copy some colours when they are made (a slider's value box its outline) and adding a
     // child tells it nothing, so every child hears of the look-and-feel once they all exist.
@@ -145,8 +163,8 @@ void AmpEditorBase::addCabinetControls()
     addLatchingButton(phaseInvertButton, style::phaseInvertText, ParameterIDs::irPhaseInvert,
                       phaseInvertAttachment);
 
-    addStockBox(irABox, ParameterIDs::irAStock, irAAttachment);
-    addStockBox(irBBox, ParameterIDs::irBStock, irBAttachment);
+    addStockBox(irABox, ParameterIDs::irAStock, irAAttachment, Slot::A);
+    addStockBox(irBBox, ParameterIDs::irBStock, irBAttachment, Slot::B);
 
     addLoadButton(loadIrAButton, style::loadIrAText, style::loadIrAId, Slot::A);
     addLoadButton(loadIrBButton, style::loadIrBText, style::loadIrBId, Slot::B);
@@ -158,7 +176,18 @@ void AmpEditorBase::addCabinetControls()
     }
     irALabel.setComponentID(style::irALabelId);
     irBLabel.setComponentID(style::irBLabelId);
+    irALabel.setTitle(style::irAStatusTitle);
+    irBLabel.setTitle(style::irBStatusTitle);
+    irALabel.onStep = [this](int steps) { stepCabinet(Slot::A, steps); };
+    irBLabel.onStep = [this](int steps) { stepCabinet(Slot::B, steps); };
     irBLabel.setJustificationType(juce::Justification::centredRight);
+
+    addStepButton(previousIrAButton, style::previousIrAId, style::previousIrATitle, style::previousIrATip,
+                  Slot::A, -1);
+    addStepButton(nextIrAButton, style::nextIrAId, style::nextIrATitle, style::nextIrATip, Slot::A, 1);
+    addStepButton(previousIrBButton, style::previousIrBId, style::previousIrBTitle, style::previousIrBTip,
+                  Slot::B, -1);
+    addStepButton(nextIrBButton, style::nextIrBId, style::nextIrBTitle, style::nextIrBTip, Slot::B, 1);
 
     styleSectionLabel(blendLabel);
     blendLabel.setText(style::blendCaption, juce::dontSendNotification);
@@ -235,13 +264,38 @@ void AmpEditorBase::addLatchingButton(juce::TextButton& button, const char* text
     attachment = attach(paramId, button);
 }
 
-void AmpEditorBase::addStockBox(juce::ComboBox& box, const char* paramId,
-                                std::unique_ptr<ComboBoxAttachment>& attachment)
+void AmpEditorBase::addStockBox(StockCabinetBox& box, const char* paramId,
+                                std::unique_ptr<ComboBoxAttachment>& attachment, Slot slot)
 {
     addItems(box, ParameterChoices::stockCabinet);
     box.setComponentID(paramId);
+    // The box still shows the last stock choice while a user file plays: choosing it brings it back.
+    box.onChosenAgain = [this, slot] { ampProcessor.chooseShownStockCabinet(slot); };
     addAndMakeVisible(box);
     attachment = attach(paramId, box);
+}
+
+void AmpEditorBase::addStepButton(juce::ArrowButton& button, const char* componentId, const char* title,
+                                  const char* tip, Slot slot, int steps)
+{
+    button.setComponentID(componentId);
+    button.setTitle(title);
+    button.setTooltip(tip);
+    button.onClick = [this, slot, steps] { stepCabinet(slot, steps); };
+    addAndMakeVisible(button);
+}
+
+void AmpEditorBase::titleBoundControls()
+{
+    auto& parameters = ampProcessor.getValueTreeState();
+    for (auto* control : getChildren())
+        if (const auto* parameter = parameters.getParameter(control->getComponentID()))
+            control->setTitle(parameter->getName(style::longestTitle));
+}
+
+juce::String AmpEditorBase::tooltipFor(juce::Component& component) const
+{
+    return tooltipWindow.tipFor(component);
 }
 
 void AmpEditorBase::addLoadButton(juce::TextButton& button, const char* text, const char* componentId,
@@ -249,6 +303,8 @@ void AmpEditorBase::addLoadButton(juce::TextButton& button, const char* text, co
 {
     button.setButtonText(text);
     button.setComponentID(componentId);
+    button.setTitle(text);
+    button.setTooltip(slot == Slot::A ? style::loadIrATip : style::loadIrBTip);
     button.onClick = [this, slot] { browseForWav(slot); };
     addAndMakeVisible(button);
 }
@@ -356,6 +412,10 @@ void AmpEditorBase::layOutCabinetSection()
     place(irABox, Layout::irABox);
     place(loadIrAButton, Layout::loadIrAButton);
     place(irALabel, Layout::irALabel);
+    place(previousIrAButton, Layout::previousIrAButton);
+    place(nextIrAButton, Layout::nextIrAButton);
+    place(previousIrBButton, Layout::previousIrBButton);
+    place(nextIrBButton, Layout::nextIrBButton);
     place(blendLabel, Layout::blendLabel);
     place(blendSlider, Layout::blendSlider);
     place(cabBypassButton, Layout::cabBypassButton);
@@ -386,7 +446,8 @@ void AmpEditorBase::paintHeader(juce::Graphics& g) const
     g.fillEllipse(Layout::lamp.toFloat());
 
     drawText(g, title, style::titleColour, style::titleHeight, juce::Font::bold, Layout::title);
-    drawText(g, subtitle, style::subtitleColour, style::subtitleHeight, juce::Font::plain, Layout::subtitle);
+    drawSqueezedText(g, subtitle, style::subtitleColour, style::subtitleHeight, Layout::subtitle,
+                     style::subtitleMinimumHorizontalScale);
 }
 
 void AmpEditorBase::paintSagMeter(juce::Graphics& g) const
@@ -428,11 +489,17 @@ void AmpEditorBase::refreshStatus()
     const auto rateA = loader.getSourceSampleRate(Slot::A);
     const auto rateB = loader.getSourceSampleRate(Slot::B);
 
-    // A label repaints itself only when its text changes.
-    irALabel.setText(statusText(style::irAStatusPrefix, loader.getDisplayName(Slot::A), rateA),
-                     juce::dontSendNotification);
-    irBLabel.setText(statusText(style::irBStatusPrefix, loader.getDisplayName(Slot::B), rateB),
-                     juce::dontSendNotification);
+    // A label repaints itself only when its text changes. Its tooltip holds the whole text, which a
+    // refusal makes longer than the line.
+    const auto showStatus = [&loader](juce::Label& label, const char* prefix, Slot slot, int rate)
+    {
+        const auto text =
+            CabinetStatusText::make(prefix, loader.getDisplayName(slot), rate, loader.getRefusal(slot));
+        label.setText(text, juce::dontSendNotification);
+        label.setTooltip(text);
+    };
+    showStatus(irALabel, style::irAStatusPrefix, Slot::A, rateA);
+    showStatus(irBLabel, style::irBStatusPrefix, Slot::B, rateB);
 
     repaint(Layout::sagRepaint.toRectangle());
 }
@@ -453,6 +520,29 @@ void AmpEditorBase::loadChosenFile(Slot slot, const juce::File& file)
         return;
 
     ampProcessor.getIRLoader().loadFile(slot, file);
+}
+
+void AmpEditorBase::stepCabinet(Slot slot, int steps)
+{
+    // A refused file counts as where the slot is, so that stepping on from it skips it.
+    auto& loader = ampProcessor.getIRLoader();
+    const auto refusal = loader.getRefusal(slot);
+    const auto path = refusal.has_value() ? refusal->path : loader.getFilePath(slot);
+    if (path.isEmpty())
+        stepStockCabinet(slot, steps);
+    else if (juce::File::isAbsolutePath(path))
+        fileStepper.step(slot, juce::File(path), steps);
+}
+
+// Through the box, which sets the parameter as a choice of the user's does.
+void AmpEditorBase::stepStockCabinet(Slot slot, int steps)
+{
+    auto& box = slot == Slot::A ? irABox : irBBox;
+    const auto count = box.getNumItems();
+    if (count == 0)
+        return;
+    const auto index = ((box.getSelectedItemIndex() + steps) % count + count) % count;
+    box.setSelectedItemIndex(index);
 }
 
 bool AmpEditorBase::isInterestedInFileDrag(const juce::StringArray& files)

@@ -4,6 +4,11 @@
 #include "editor/AmpKnobSpec.h"
 #include "editor/AmpLookAndFeel.h"
 #include "editor/AmpTheme.h"
+#include "editor/CabinetFileStepper.h"
+#include "editor/CabinetStatusLine.h"
+#include "editor/ControlTooltipWindow.h"
+#include "editor/FineDragSlider.h"
+#include "editor/StockCabinetBox.h"
 #include "processor/AmpPluginProcessorBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -40,10 +45,18 @@ public:
     void loadChosenFile(Slot slot, const juce::File& file);
     // The timer's work: the two cabinet status lines and the meter.
     void refreshStatus();
+    // The slot's previous (-1) or next (+1) cabinet: a user file steps through the cabinet files of its
+    // folder, each arrival loaded as a chosen file; a stock cabinet steps through the stock choice.
+    void stepCabinet(Slot slot, int steps);
+    // True while a step is listing its folder or has yet to load where it arrived.
+    bool isSteppingCabinet() const { return fileStepper.isStepping(); }
 
     // One .wav file dropped on the cabinet panel goes to the slot on that side.
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+    // The tooltip the window shows over one of its components.
+    juce::String tooltipFor(juce::Component& component) const;
 
     const juce::String& getModelTitle() const noexcept { return title; }
     const juce::String& getModelSubtitle() const noexcept { return subtitle; }
@@ -56,7 +69,7 @@ private:
     // In each group the attachment comes last, so it goes before the control it drives.
     struct KnobControl
     {
-        juce::Slider slider;
+        FineDragSlider slider;
         juce::Label caption;
         std::unique_ptr<SliderAttachment> attachment;
     };
@@ -87,9 +100,14 @@ private:
     void addChoice(const AmpKnobSpec& spec);
     void addLatchingButton(juce::TextButton& button, const char* text, const char* paramId,
                            std::unique_ptr<ButtonAttachment>& attachment);
-    void addStockBox(juce::ComboBox& box, const char* paramId,
-                     std::unique_ptr<ComboBoxAttachment>& attachment);
+    void addStockBox(StockCabinetBox& box, const char* paramId,
+                     std::unique_ptr<ComboBoxAttachment>& attachment, Slot slot);
     void addLoadButton(juce::TextButton& button, const char* text, const char* componentId, Slot slot);
+    void addStepButton(juce::ArrowButton& button, const char* componentId, const char* title, const char* tip,
+                       Slot slot, int steps);
+    void stepStockCabinet(Slot slot, int steps);
+    // Every control bound to a parameter is titled with the parameter's name, for screen readers.
+    void titleBoundControls();
 
     // Attachments bind only parameters the tree holds; a control of any other ID stays inert.
     bool hasParameter(const juce::String& paramId) const;
@@ -129,12 +147,16 @@ private:
     std::vector<std::unique_ptr<ChoiceControl>> modelChoices;
     std::vector<std::unique_ptr<KnobControl>> globalKnobs;
 
-    juce::ComboBox irABox;
-    juce::ComboBox irBBox;
+    StockCabinetBox irABox;
+    StockCabinetBox irBBox;
     juce::TextButton loadIrAButton;
     juce::TextButton loadIrBButton;
-    juce::Label irALabel;
-    juce::Label irBLabel;
+    CabinetStatusLine irALabel;
+    CabinetStatusLine irBLabel;
+    juce::ArrowButton previousIrAButton;
+    juce::ArrowButton nextIrAButton;
+    juce::ArrowButton previousIrBButton;
+    juce::ArrowButton nextIrBButton;
     juce::Label blendLabel;
     juce::Slider blendSlider;
     juce::TextButton cabBypassButton;
@@ -144,6 +166,11 @@ private:
     std::unique_ptr<SliderAttachment> blendAttachment;
     std::unique_ptr<ButtonAttachment> cabBypassAttachment;
     std::unique_ptr<ButtonAttachment> phaseInvertAttachment;
+
+    // A child of the editor; after the controls, so that it goes before them.
+    ControlTooltipWindow tooltipWindow;
+    // After the controls: it is stopped, and can no longer hand a file to the editor, before they go.
+    CabinetFileStepper fileStepper;
 
     // Last, so it goes first: a dialog still open then can no longer reach the editor.
     std::unique_ptr<juce::FileChooser> fileChooser;

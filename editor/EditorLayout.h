@@ -38,9 +38,10 @@ struct EditorLayout
     static constexpr float lampGlowEdgeX = 48.0f;
     static constexpr float lampGlowY = 32.0f;
     static constexpr Box title{52, 10, 420, 26};
-    static constexpr Box subtitle{52, 36, 460, 18};
     static constexpr Box sagCaption{500, 8, 130, 13};
     static constexpr Box sagTrough{500, 22, 130, 22};
+    // Its text ends where the sag meter's trough begins.
+    static constexpr Box subtitle{52, 36, sagTrough.x - 52, 18};
     // Trough and bar; the caption above them never changes.
     static constexpr Box sagRepaint{500, 20, 140, 26};
     static constexpr float sagCornerSize = 4.0f;
@@ -70,6 +71,18 @@ struct EditorLayout
     static constexpr Box irBBox{width - 220, 446, 190, 26};
     static constexpr Box loadIrBButton{width - 220, 478, 190, 26};
     static constexpr Box irBLabel{width - 260, 508, 230, 20};
+    // The previous and next buttons of each slot, on its status line's row: slot A's right of its
+    // line, slot B's left of its line, clear of the cabinet buttons in the middle.
+    static constexpr int stepButtonSize = 20;
+    static constexpr int stepButtonGap = 2;
+    static constexpr Box previousIrAButton{irALabel.x + irALabel.width + 4, irALabel.y, stepButtonSize,
+                                           stepButtonSize};
+    static constexpr Box nextIrAButton{previousIrAButton.x + stepButtonSize + stepButtonGap, irALabel.y,
+                                       stepButtonSize, stepButtonSize};
+    static constexpr Box nextIrBButton{irBLabel.x - 4 - stepButtonSize, irBLabel.y, stepButtonSize,
+                                       stepButtonSize};
+    static constexpr Box previousIrBButton{nextIrBButton.x - stepButtonGap - stepButtonSize, irBLabel.y,
+                                           stepButtonSize, stepButtonSize};
     // A file dropped on the cabinet panel left of this goes to slot A, otherwise to slot B.
     static constexpr int dropSlotSplitX = width / 2;
 
@@ -116,6 +129,13 @@ struct EditorLayout
         return {index * columnWidth + 34, 314, knobWidth(columnWidth), 80};
     }
 
+    // For the checks below.
+    static constexpr bool isLeftOf(const Box& a, const Box& b) noexcept { return a.x + a.width <= b.x; }
+    static constexpr bool isInside(const Box& a, const Box& b) noexcept
+    {
+        return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+    }
+
 private:
     static constexpr int atLeastZero(int value) noexcept { return value > 0 ? value : 0; }
     static constexpr int knobWidth(int columnWidth) noexcept { return atLeastZero(columnWidth - 12); }
@@ -128,4 +148,13 @@ private:
     }
 };
 
+// The step buttons cover no other control and stay on the cabinet panel.
+static_assert(EditorLayout::isLeftOf(EditorLayout::nextIrAButton, EditorLayout::cabBypassButton) &&
+              EditorLayout::isLeftOf(EditorLayout::nextIrAButton, EditorLayout::blendSlider));
+static_assert(EditorLayout::isLeftOf(EditorLayout::phaseInvertButton, EditorLayout::previousIrBButton) &&
+              EditorLayout::isLeftOf(EditorLayout::blendSlider, EditorLayout::previousIrBButton));
+static_assert(EditorLayout::isLeftOf(EditorLayout::irALabel, EditorLayout::previousIrAButton) &&
+              EditorLayout::isLeftOf(EditorLayout::nextIrBButton, EditorLayout::irBLabel));
+static_assert(EditorLayout::isInside(EditorLayout::previousIrAButton, EditorLayout::cabinetPanel) &&
+              EditorLayout::isInside(EditorLayout::nextIrBButton, EditorLayout::cabinetPanel));
 } // namespace amp_ui

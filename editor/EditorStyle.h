@@ -26,6 +26,8 @@ inline constexpr float cabinetCaptionHeight = 12.0f;
 inline constexpr float captionHeight = 11.5f;
 inline constexpr float sectionLabelHeight = 10.5f;
 inline constexpr float irNameHeight = 11.0f;
+// The subtitle is squeezed down to this share of its width before it is cut short.
+inline constexpr float subtitleMinimumHorizontalScale = 0.85f;
 
 // The pilot lamp's glow starts this much brighter than the accent.
 inline constexpr float lampGlowBrightness = 0.5f;
@@ -47,6 +49,35 @@ inline constexpr const char* irBStatusPrefix = "IR B: ";
 inline constexpr const char* chooserTitle = "Select Cabinet Impulse Response (WAV)";
 inline constexpr const char* chooserPatterns = "*.wav;*.WAV";
 inline constexpr const char* impulseResponseExtension = ".wav";
+
+// Tooltips and accessible titles of the controls bound to no parameter (a bound control's come from its
+// parameter).
+inline constexpr const char* loadIrATip = "Load a WAV file of your own into cabinet slot A";
+inline constexpr const char* loadIrBTip = "Load a WAV file of your own into cabinet slot B";
+inline constexpr const char* irAStatusTitle = "IR A status";
+inline constexpr const char* irBStatusTitle = "IR B status";
+inline constexpr int longestTitle = 64;
+
+// The step buttons beside each status line: their arrows (juce::ArrowButton's turns, 0 pointing right),
+// IDs, titles and tooltips.
+inline constexpr float previousArrowDirection = 0.5f;
+inline constexpr float nextArrowDirection = 0.0f;
+inline constexpr const char* previousIrAId = "previousIrA";
+inline constexpr const char* nextIrAId = "nextIrA";
+inline constexpr const char* previousIrBId = "previousIrB";
+inline constexpr const char* nextIrBId = "nextIrB";
+inline constexpr const char* previousIrATitle = "Previous cabinet A";
+inline constexpr const char* nextIrATitle = "Next cabinet A";
+inline constexpr const char* previousIrBTitle = "Previous cabinet B";
+inline constexpr const char* nextIrBTitle = "Next cabinet B";
+inline constexpr const char* previousIrATip =
+    "Slot A: the previous WAV file in its file's folder, or the previous stock cabinet";
+inline constexpr const char* nextIrATip =
+    "Slot A: the next WAV file in its file's folder, or the next stock cabinet";
+inline constexpr const char* previousIrBTip =
+    "Slot B: the previous WAV file in its file's folder, or the previous stock cabinet";
+inline constexpr const char* nextIrBTip =
+    "Slot B: the next WAV file in its file's folder, or the next stock cabinet";
 
 // Component IDs of the controls bound to no parameter; bound controls carry their parameter's ID
 // and captions that ID followed by captionSuffix.

@@ -398,6 +398,21 @@ void AmpPluginProcessorBase::requestStockIfChanged(amp_dsp::DualIRLoader::Slot s
         chain.irLoader.loadStock(slot, index);
 }
 
+void AmpPluginProcessorBase::chooseShownStockCabinet(amp_dsp::DualIRLoader::Slot slot)
+{
+    // The stock cabinet already plays, unless a user file does, or a refused file's message stands
+    // (which a stock choice clears).
+    const auto* stock = slot == amp_dsp::DualIRLoader::Slot::A ? irAStock : irBStock;
+    if (stock == nullptr ||
+        (chain.irLoader.getFilePath(slot).isEmpty() && !chain.irLoader.getRefusal(slot).has_value()))
+        return;
+
+    const auto index = static_cast<int>(stock->load());
+    stockChoices[static_cast<size_t>(slot)].store(index);
+    deferredDispatch.discardStock(slot);
+    chain.irLoader.loadStock(slot, index);
+}
+
 void AmpPluginProcessorBase::postLatencyUpdate()
 {
     // Without a message manager there is nobody to run the task; the next prepareToPlay reports.

@@ -73,6 +73,10 @@ public:
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
     amp_dsp::AmpEngine* getEngine() const noexcept { return chain.engine.get(); }
     amp_dsp::DualIRLoader& getIRLoader() noexcept { return chain.irLoader; }
+    // Message thread: the stock cabinet a slot's choice already holds, chosen again. While a user file
+    // plays in the slot (its choice still showing the last stock cabinet), that cabinet replaces the
+    // file; while a refused file's message stands, the choice clears it; otherwise nothing changes.
+    void chooseShownStockCabinet(amp_dsp::DualIRLoader::Slot slot);
     float getSagLevel() const noexcept { return sagLevel.load(std::memory_order_relaxed); }
 
 private:

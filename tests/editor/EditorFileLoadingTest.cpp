@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include "editor/StockCabinetBox.h"
 #include "processor/ParameterIDs.h"
 
 namespace
@@ -159,5 +160,47 @@ TEST_F(FileLoadingTest, DropsOfOtherFilesOrOfSeveralLoadNothing)
     settle();
 
     EXPECT_EQ(snapshotOf(processor, *editor), before);
+}
+// After a user file the box still shows the last stock choice; choosing that item brings it back, as
+// choosing any other item would bring that one.
+TEST_F(FileLoadingTest, ChoosingTheShownStockItemAgainReplacesTheUserFile)
+{
+    auto& boxA = child<amp_ui::StockCabinetBox>(*editor, amp_ui::ParameterIDs::irAStock);
+    auto& loader = processor.getIRLoader();
+    const auto shown = boxA.getSelectedId();
+    const auto shownName = loader.getDisplayName(Slot::A);
+
+    editor->loadChosenFile(Slot::A, files.write("Mine.wav", 44100));
+    settle();
+    ASSERT_EQ(pathOf(Slot::A), files.getFolder().getChildFile("Mine.wav").getFullPathName());
+
+    boxA.chooseItem(shown);
+    EXPECT_EQ(pathOf(Slot::A), "");
+    EXPECT_EQ(loader.getDisplayName(Slot::A), shownName);
+    settle();
+    EXPECT_EQ(loader.getSourceSampleRate(Slot::A), 48000);
+    EXPECT_EQ(boxA.getSelectedId(), shown);
+
+    // With the stock cabinet playing, the same choice again is no change and loads nothing.
+    const auto before = snapshotOf(processor, *editor);
+    boxA.chooseItem(shown);
+    EXPECT_EQ(snapshotOf(processor, *editor), before);
+
+    // After a refused file the same choice clears the refusal.
+    editor->loadChosenFile(Slot::A, files.writeUndecodable("Broken.wav"));
+    settle();
+    ASSERT_TRUE(loader.getRefusal(Slot::A).has_value());
+    boxA.chooseItem(shown);
+    EXPECT_FALSE(loader.getRefusal(Slot::A).has_value());
+    settle();
+    EXPECT_EQ(loader.getDisplayName(Slot::A), shownName);
+
+    // Another item is an ordinary change of the parameter.
+    editor->loadChosenFile(Slot::A, files.write("Mine again.wav", 44100));
+    settle();
+    boxA.chooseItem(shown == 1 ? 2 : 1);
+    deliverPendingMessages();
+    EXPECT_EQ(pathOf(Slot::A), "");
+    EXPECT_EQ(loader.getDisplayName(Slot::A), shown == 1 ? "1x12 Open Alnico" : "1x12 Open Ceramic");
 }
 } // namespace

@@ -113,3 +113,50 @@ TEST(EditorLifetimeTest, EditorsOpenAndCloseWhileAudioRunsAndLongFilesLoad)
     EXPECT_EQ(loader.getFilePath(Slot::B), newest[1].getFullPathName());
     EXPECT_EQ(loader.getDisplayName(Slot::A), newest[0].getFileNameWithoutExtension());
 }
+
+namespace
+{
+// Windows closed while their steps list a large folder, or before a step's arrival is handed back,
+// with the audio thread running: a closed window is handed no file, and its listing thread ends
+// with it.
+TEST(EditorLifetimeTest, EditorsCloseWhileTheirStepsListAFolder)
+{
+    constexpr int cycles = 24;
+    constexpr int numFiles = 2000;
+
+    UserFiles files;
+    for (int i = 0; i < numFiles; ++i)
+        files.getFolder().getChildFile("IR " + juce::String(i) + ".wav").create();
+    const auto first = files.write("IR 0.wav");
+
+    MonolithAmpProcessor processor;
+    processor.prepareToPlay(sampleRate, blockSize);
+    processor.getIRLoader().loadFile(Slot::A, first);
+    ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds));
+
+    AudioThread audio(processor);
+    audio.waitForFirstBlock();
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        OpenEditor editor(processor);
+        editor->stepCabinet(Slot::A, 1 + cycle % 3);
+        // Closed at once, after the listing, or after the arrival now and then.
+        if (cycle % 3 == 1)
+        {
+            juce::Thread::sleep(20);
+        }
+        else if (cycle % 3 == 2)
+        {
+            EXPECT_TRUE(deliverPendingMessages());
+        }
+    }
+    EXPECT_TRUE(deliverPendingMessages());
+    ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds));
+    audio.stop();
+
+    EXPECT_TRUE(audio.finite);
+    EXPECT_EQ(audio.counted, RealtimeGuard::Counts{});
+    // Whatever a step reached is a file of the folder; the empty ones are refused and leave IR 0.
+    EXPECT_EQ(processor.getIRLoader().getFilePath(Slot::A), first.getFullPathName());
+}
+} // namespace

@@ -125,4 +125,39 @@ TEST(EditorPaintTest, TitleTooLongForItsBoxIsCutShortOfTheMeter)
     EXPECT_LT(columns.back(), 52 + 420) << "the title runs out of its box";
     EXPECT_GT(columns.back(), 52 + 400) << "the cut title fills its box up to the ellipsis";
 }
+// The columns of the subtitle's rows that painting a subtitle changes.
+std::vector<int> subtitleColumns(const juce::String& subtitle)
+{
+    TestProcessor processor({});
+    const auto theme = MonolithAmpProcessor::createEditorTheme();
+    amp_ui::AmpEditorBase with(processor, "", subtitle, theme, {});
+    amp_ui::AmpEditorBase without(processor, "", "", theme, {});
+    const auto a = paintEditor(with);
+    const auto b = paintEditor(without);
+
+    std::vector<int> columns;
+    for (int x = 0; x < a.getWidth(); ++x)
+        for (int y = 36; y < 54; ++y)
+            if (pixelAt(a, x, y) != pixelAt(b, x, y))
+            {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+// The subtitle's box runs under the sag meter's trough, which starts at x = 500.
+TEST(EditorPaintTest, SubtitleEndsBeforeTheSagMeter)
+{
+    const auto monolith = subtitleColumns(juce::String::fromUTF8(MonolithAmpProcessor::editorSubtitle));
+    ASSERT_FALSE(monolith.empty());
+    EXPECT_LT(monolith.back(), 500);
+
+    const auto longer = subtitleColumns(
+        "A subtitle that goes on and on, past every knob and meter of the header and then on to the end "
+        "of the window and beyond");
+    ASSERT_FALSE(longer.empty());
+    EXPECT_LT(longer.back(), 500);
+    EXPECT_GT(longer.back(), 480) << "the shortened subtitle fills its box";
+}
 } // namespace

@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "editor/CabinetStatusText.h"
+
 namespace
 {
 using namespace editor_test;
@@ -64,20 +66,59 @@ TEST(EditorStatusTest, UserFileShowsItsNameWithoutExtensionAndItsOwnRate)
     EXPECT_EQ(statusOf(*editor, Slot::B), "IR B: 1x12 Open Alnico (48000 Hz)");
 }
 
-TEST(EditorStatusTest, FileThatFailsToDecodeLeavesTheStatusOfWhatPlays)
+TEST(EditorStatusTest, FileThatCannotBeUsedIsNamedWithWhyAndWhatPlaysUntilTheNextChoice)
 {
     UserFiles files;
     MonolithAmpProcessor processor;
     prepareAndWait(processor, 48000.0);
     OpenEditor editor(processor);
+    auto& loader = processor.getIRLoader();
 
     editor->loadChosenFile(Slot::B, files.write("Room.wav", 44100));
-    ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds));
-    editor->loadChosenFile(Slot::B, files.writeUndecodable("Broken.wav"));
-    ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds));
+    ASSERT_TRUE(loader.waitUntilLoaded(loadTimeoutMilliseconds));
+    editor->loadChosenFile(Slot::B, files.writeUndecodable("x.mp3"));
+    editor->loadChosenFile(Slot::A, files.writeUndecodable("Broken.wav"));
+    ASSERT_TRUE(loader.waitUntilLoaded(loadTimeoutMilliseconds));
     editor->refreshStatus();
 
-    EXPECT_EQ(statusOf(*editor, Slot::B), "IR B: Room (44100 Hz)");
+    EXPECT_EQ(statusOf(*editor, Slot::B), "IR B: cannot use 'x.mp3' (not a WAV file), playing Room");
+    EXPECT_EQ(statusOf(*editor, Slot::A),
+              "IR A: cannot use 'Broken.wav' (not a WAV file), playing 4x12 Closed Heavy");
+
+    editor->loadChosenFile(Slot::B, files.write("Hall.wav", 96000));
+    ASSERT_TRUE(loader.waitUntilLoaded(loadTimeoutMilliseconds));
+    editor->refreshStatus();
+    EXPECT_EQ(statusOf(*editor, Slot::B), "IR B: Hall (96000 Hz)");
+}
+
+TEST(EditorStatusTest, EveryReasonOfARefusalHasItsWords)
+{
+    using Reason = amp_dsp::IRDecodeResult;
+    const struct
+    {
+        Reason reason;
+        const char* words;
+    } cases[] = {
+        {Reason::missing, "missing"},
+        {Reason::notRegularFile, "not a regular file"},
+        {Reason::unreadable, "cannot be read"},
+        {Reason::fileTooLarge, "larger than 256 MiB"},
+        {Reason::notWav, "not a WAV file"},
+        {Reason::damaged, "damaged"},
+        {Reason::unsupportedFormat, "unsupported sample format"},
+        {Reason::noFrames, "no samples in it"},
+        {Reason::peakAboveBound, "too loud, peak above +18 dBFS"},
+        {Reason::energyAboveBound, "too much energy"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            amp_ui::CabinetStatusText::make("IR A: ", "1x12 Open Alnico", 48000,
+                                            amp_dsp::DualIRLoader::Refusal{c.reason, "/cabs/My Cab.wav"}),
+            "IR A: cannot use 'My Cab.wav' (" + juce::String(c.words) + "), playing 1x12 Open Alnico");
+
+    // Nothing to tell for a source that decoded or a load given up.
+    EXPECT_EQ(amp_ui::CabinetStatusText::describe(Reason::decoded), "");
+    EXPECT_EQ(amp_ui::CabinetStatusText::describe(Reason::stopped), "");
 }
 
 // Records what the editor is asked to repaint instead of caching anything.

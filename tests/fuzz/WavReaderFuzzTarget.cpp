@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(result != amp_dsp::IRDecodeResult::stopped && result != amp_dsp::IRDecodeResult::unreadable &&
               result != amp_dsp::IRDecodeResult::fileTooLarge,
           "a refusal that a block of memory never earns", static_cast<unsigned>(result));
-    check(hasFormat == (result != amp_dsp::IRDecodeResult::notDecodableWav),
+    check(hasFormat == !amp_dsp::isHeaderRefusal(result),
           "refused as undecodable exactly when the format is refused", static_cast<unsigned>(result));
     if (result != amp_dsp::IRDecodeResult::decoded)
         return 0;

@@ -148,6 +148,25 @@ TEST_F(DecodeFileTest, ABoastfulHeaderDoesNotBlowUpTheAllocation)
     EXPECT_NEAR(d.buffer.getSample(0, 5), ramp(0, 16)[5], 1.0 / 16384.0);
 }
 
+// The header of a PCM file made by makeWavBytes with one field changed: the format tag at byte 20,
+// the bits per sample at byte 34.
+std::vector<std::uint8_t> withHeaderField(std::vector<std::uint8_t> bytes, size_t offset, std::uint16_t value)
+{
+    bytes[offset] = (std::uint8_t)(value & 0xff);
+    bytes[offset + 1] = (std::uint8_t)(value >> 8);
+    return bytes;
+}
+
+std::vector<std::uint8_t> withFormatTag(const std::vector<std::uint8_t>& bytes, std::uint16_t tag)
+{
+    return withHeaderField(bytes, 20, tag);
+}
+
+std::vector<std::uint8_t> withBitsPerSample(const std::vector<std::uint8_t>& bytes, std::uint16_t bits)
+{
+    return withHeaderField(bytes, 34, bits);
+}
+
 TEST_F(DecodeFileTest, FailsCleanlyOnSourcesItCannotRead)
 {
     const auto valid = makeWavBytes({ramp(0, 64)}, 48000, SampleFormat::pcm16);
@@ -171,13 +190,17 @@ TEST_F(DecodeFileTest, FailsCleanlyOnSourcesItCannotRead)
     } cases[] = {
         {"not a WAV",
          fileRequest(scratch.write("text.wav", {text.toRawUTF8(), text.toRawUTF8() + text.length()})),
-         Result::notDecodableWav},
-        {"truncated header", fileRequest(scratch.write("cut.wav", truncatedHeader)), Result::notDecodableWav},
+         Result::notWav},
+        {"truncated header", fileRequest(scratch.write("cut.wav", truncatedHeader)), Result::damaged},
+        {"compressed samples", fileRequest(scratch.write("adpcm.wav", withFormatTag(valid, 0x0002))),
+         Result::unsupportedFormat},
+        {"12-bit samples", fileRequest(scratch.write("twelve.wav", withBitsPerSample(valid, 12))),
+         Result::unsupportedFormat},
         {"zero samples", fileRequest(scratch.write("empty.wav", noSamples)), Result::noFrames},
-        {"empty file", fileRequest(scratch.write("nothing.wav", {})), Result::notDecodableWav},
-        {"a directory", fileRequest(folder), Result::unreadable},
-        {"a vanished path", vanishedRequest, Result::unreadable},
-        {"an empty path", fileRequest(juce::File()), Result::unreadable},
+        {"empty file", fileRequest(scratch.write("nothing.wav", {})), Result::notWav},
+        {"a directory", fileRequest(folder), Result::notRegularFile},
+        {"a vanished path", vanishedRequest, Result::missing},
+        {"an empty path", fileRequest(juce::File()), Result::missing},
     };
 
     for (const auto& c : cases)
