@@ -132,6 +132,8 @@ struct TextInBox
     juce::String text;
     juce::Font font;
     juce::Rectangle<int> room;
+    // A text drawn fitted may be squeezed down to this share of its width before it is cut short.
+    float minimumHorizontalScale = 1.0f;
 };
 
 // The font the editor's style gives a case's text; none where the window leaves the font to JUCE (value
@@ -201,11 +203,12 @@ struct PaintedCase
     const char* what;
     Layout::Box box;
     Specified font;
+    float minimumHorizontalScale = 1.0f;
 };
 
 const PaintedCase paintedCases[] = {
     {"title", Layout::title, {style::titleHeight, bold}},
-    {"subtitle", Layout::subtitle, {style::subtitleHeight, plain}},
+    {"subtitle", Layout::subtitle, {style::subtitleHeight, plain}, style::subtitleMinimumHorizontalScale},
     {"sag caption", Layout::sagCaption, {style::sagCaptionHeight, bold}},
     {"cabinet caption", Layout::cabinetCaption, {style::cabinetCaptionHeight, bold}},
 };
@@ -300,7 +303,8 @@ void expectFits(const juce::String& what, const TextInBox& text)
     SCOPED_TRACE(what + ": \"" + text.text + "\"");
     EXPECT_TRUE(text.text.isNotEmpty());
     EXPECT_TRUE(isEditorTypeface(text.font));
-    EXPECT_LE(text.font.getStringWidthFloat(text.text), (float)text.room.getWidth())
+    EXPECT_LE(text.font.getStringWidthFloat(text.text) * text.minimumHorizontalScale,
+              (float)text.room.getWidth())
         << "at height " << text.font.getHeight();
     EXPECT_LE(text.font.getHeight(), (float)text.room.getHeight());
 }
@@ -314,7 +318,8 @@ TEST(EditorFontTest, EveryTextOfTheWindowFitsItsBoxInTheEmbeddedTypeface)
     for (const auto& painted : paintedCases)
     {
         const auto font = makeEditorFont(painted.font.height, painted.font.styleFlags);
-        expectFits(painted.what, {paintedText(*editor, painted.what), font, painted.box.toRectangle()});
+        expectFits(painted.what, {paintedText(*editor, painted.what), font, painted.box.toRectangle(),
+                                  painted.minimumHorizontalScale});
     }
 
     for (const auto& childCase : childCases)
@@ -349,7 +354,8 @@ TEST(EditorFontTest, TheTableCoversEveryControlOfTheWindowThatShowsText)
         const auto showsText = dynamic_cast<juce::Label*>(control) != nullptr ||
                                dynamic_cast<juce::Slider*>(control) != nullptr ||
                                dynamic_cast<juce::ComboBox*>(control) != nullptr ||
-                               dynamic_cast<juce::Button*>(control) != nullptr;
+                               (dynamic_cast<juce::Button*>(control) != nullptr &&
+                                dynamic_cast<juce::ArrowButton*>(control) == nullptr); // arrows draw a shape
         if (showsText)
         {
             EXPECT_TRUE(listed.contains(control->getComponentID())) << control->getComponentID();

@@ -134,8 +134,8 @@ TEST(EditorLifetimeTest, EditorsCloseWhileTheirStepsListAFolder)
     processor.getIRLoader().loadFile(Slot::A, first);
     ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds));
 
-    AudioThread audio(processor);
-    audio.waitForFirstBlock();
+    HostAudioThread audio(processor, blockSize);
+    audio.waitForBlocks(1);
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
         OpenEditor editor(processor);
@@ -154,8 +154,8 @@ TEST(EditorLifetimeTest, EditorsCloseWhileTheirStepsListAFolder)
     ASSERT_TRUE(processor.getIRLoader().waitUntilLoaded(loadTimeoutMilliseconds));
     audio.stop();
 
-    EXPECT_TRUE(audio.finite);
-    EXPECT_EQ(audio.counted, RealtimeGuard::Counts{});
+    EXPECT_TRUE(audio.producedOnlyFiniteSamples());
+    EXPECT_EQ(audio.counted(), RealtimeGuard::Counts{});
     // Whatever a step reached is a file of the folder; the empty ones are refused and leave IR 0.
     EXPECT_EQ(processor.getIRLoader().getFilePath(Slot::A), first.getFullPathName());
 }
