@@ -4,9 +4,12 @@
 //
 // With no group named, every group runs but the editor's (Linux only), which needs an X display and
 // runs only when named. Prints one line per check and closes with "N passed, N failed"; exits
-// non-zero when a check fails or none ran.
+// non-zero when a check fails or none ran. ToolModes.h lists the other modes (renders and their
+// comparison).
 
 #include "Checks.h"
+#include "CommandLine.h"
+#include "ToolModes.h"
 
 #if JUCE_LINUX
 #include "XDisplayAccess.h"
@@ -98,15 +101,17 @@ void runGroups(CheckLog& log, const juce::String& pluginPath, const juce::Array<
 
 int main(int argc, char* argv[])
 {
-    if (argc < 2)
+    auto groupNames = commandLineArguments(argc, argv);
+    if (const auto exitCode = runToolMode(groupNames))
+        return *exitCode;
+
+    if (groupNames.isEmpty())
     {
         printUsage();
         return 2;
     }
-
-    juce::StringArray groupNames;
-    for (int i = 2; i < argc; ++i)
-        groupNames.add(juce::String::fromUTF8(argv[i]));
+    const auto pluginArgument = groupNames[0];
+    groupNames.remove(0);
 
     const auto selected = selectGroups(groupNames);
     if (selected.isEmpty())
@@ -126,8 +131,7 @@ int main(int argc, char* argv[])
         // Makes this thread JUCE's message thread, which VST3 hosting requires.
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         // juce::File wants an absolute path; this keeps one given as it is.
-        const auto pluginPath =
-            juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
+        const auto pluginPath = juce::File::getCurrentWorkingDirectory().getChildFile(pluginArgument);
         runGroups(log, pluginPath.getFullPathName(), selected);
     }
 
