@@ -62,9 +62,14 @@ int RenderInputs::run(const juce::StringArray& args)
     if (error.isEmpty())
         error = WavFiles::write(folder.getChildFile(phraseFileName), phraseOpening(),
                                 amp_render::DemoPhrase::sampleRate, phraseBitsPerSample);
-    if (error.isEmpty())
-        error = WavFiles::write(folder.getChildFile(cabinetFileName), userCabinet(), cabinetSampleRate,
-                                cabinetBitsPerSample);
+    for (const auto* name : {cabinetFileName, nonAsciiCabinetPath})
+    {
+        const auto file = folder.getChildFile(juce::String::fromUTF8(name));
+        if (error.isEmpty() && !file.getParentDirectory().createDirectory())
+            error = "cannot create " + file.getParentDirectory().getFullPathName();
+        if (error.isEmpty())
+            error = WavFiles::write(file, userCabinet(), cabinetSampleRate, cabinetBitsPerSample);
+    }
 
     if (error.isNotEmpty())
     {

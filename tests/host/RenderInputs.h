@@ -11,7 +11,8 @@ namespace host_checks
 //
 // FOLDER/phrase.wav: the demo phrase's opening, mono, 32-bit float at the host's rate;
 // FOLDER/user-cabinet.wav: a cabinet file of a user's, mono, 24-bit at 44.1 kHz, so that loading it
-// converts its rate.
+// converts its rate; the same file in a folder named in Cyrillic, under a name with umlauts
+// (nonAsciiCabinetPath).
 class RenderInputs
 {
 public:
@@ -20,6 +21,9 @@ public:
     static constexpr int cabinetLength = 4096;
     static constexpr const char* phraseFileName = "phrase.wav";
     static constexpr const char* cabinetFileName = "user-cabinet.wav";
+    static constexpr const char* nonAsciiCabinetPath =
+        "\xd0\x9a\xd0\xb0\xd0\xb1\xd0\xb8\xd0\xbd\xd0\xb5\xd1\x82\xd1\x8b/Kabinett-Gr\xc3\xb6\xc3\x9f"
+        "e-\xc3\xbc.wav"; // UTF-8
 
     // args: "--write-render-inputs" and the folder.
     static int run(const juce::StringArray& args);

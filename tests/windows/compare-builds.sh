@@ -5,16 +5,17 @@
 #
 #   compare-builds.sh CONFIG case NAME [RENDER-ARG ...]   one render of both builds, compared
 #   compare-builds.sh CONFIG round-trip                  states saved by one build, restored by the other
-#   compare-builds.sh CONFIG windows-file NAME           a cabinet file Windows names in its own ways
 #
 # CONFIG is a shell file (written by tests/windows/CMakeLists.txt) that sets native_host,
 # native_plugin, windows_host, windows_plugin, wine_runner, wine_prefix, inputs (the folder that
 # `cinderpeak_vst3_host --write-render-inputs` wrote) and renders (a folder for the outputs). A render
 # argument that starts with INPUTS/ names a file in the inputs folder. Each comparison prints its
-# largest difference; the script exits non-zero on the first that fails.
+# largest difference; the script exits non-zero on the first that fails. A case with a cabinet file
+# also checks that the file is heard.
+# shellcheck disable=SC2154 # the paths come from CONFIG
 set -euo pipefail
 
-(($# >= 2)) || { echo "usage: compare-builds.sh CONFIG (case NAME ARG... | round-trip | windows-file NAME)" >&2; exit 2; }
+(($# >= 2)) || { echo "usage: compare-builds.sh CONFIG (case NAME ARG... | round-trip)" >&2; exit 2; }
 # shellcheck disable=SC1090
 source "$1"
 mode=$2
@@ -82,6 +83,22 @@ run_case() {
   render_windows "$renders/$name.windows.wav" "$@"
   compare "$name: Linux and Windows" "$renders/$name.linux.wav" "$renders/$name.windows.wav" \
     --within "$builds_tolerance"
+
+  # A case with a cabinet file is the file's only when the file is heard: without it, the slot's
+  # stock cabinet sounds otherwise.
+  local without_files=() i
+  for ((i = 1; i <= $#; ++i)); do
+    if [[ "${!i}" == --ir-a || "${!i}" == --ir-b ]]; then
+      i=$((i + 1))
+    else
+      without_files+=("${!i}")
+    fi
+  done
+  if ((${#without_files[@]} < $#)); then
+    render_linux "$renders/$name.stock.linux.wav" "${without_files[@]}"
+    compare "$name: the file against the stock cabinet, Linux" "$renders/$name.linux.wav" \
+      "$renders/$name.stock.linux.wav" --beyond "$different_sound"
+  fi
 }
 
 # Every parameter that a project would change, off its default.

@@ -1,7 +1,19 @@
 # The same sound and portable projects between the builds: renders of one input through the Linux
 # VST3 of this build and the Windows DLL under Wine, both hosted by the VST3 test host's render mode,
-# compared by tests/windows/compare-builds.sh. Included by tests/windows/CMakeLists.txt once the Wine
-# prefix's fixture (windows_wine) and win_host, win_plugin, run_wine and wine_prefix are set.
+# compared by tests/windows/compare-builds.sh; and cabinet paths as Windows names them, restored into
+# the Windows build's processor (tests/windows/files). Included by tests/windows/CMakeLists.txt once
+# the Wine prefix's fixture (windows_wine) and win_host, win_plugin, run_wine and wine_prefix are set.
+
+set(win_file_checks "${CINDERPEAK_WINDOWS_BUILD_DIR}/files/cinderpeak_windows_file_checks.exe")
+if(NOT EXISTS "${win_file_checks}")
+    message(FATAL_ERROR "CINDERPEAK_WINDOWS_BUILD_DIR has no ${win_file_checks}: run tools/windows/build-windows.sh")
+endif()
+# The program makes its files (Cyrillic and umlauts in their names, past MAX_PATH) in a folder of its own.
+set(cabinet_paths_folder "${CMAKE_CURRENT_BINARY_DIR}/cabinet-paths")
+add_test(NAME windows_cabinet_paths
+    COMMAND bash -c "rm -rf \"$1\" && mkdir -p \"$1\" && exec bash \"$2\" --prefix \"$3\" \"$4\" \"$1\"" _
+        "${cabinet_paths_folder}" "${run_wine}" "${wine_prefix}" "${win_file_checks}")
+set_tests_properties(windows_cabinet_paths PROPERTIES FIXTURES_REQUIRED windows_wine TIMEOUT 300)
 
 if(NOT TARGET cinderpeak_vst3_host)
     message(STATUS "no native VST3 test host: no comparison of the Linux and Windows builds")
@@ -45,6 +57,8 @@ compare_builds_case(stock_cabinet_b_open_alnico --set "ir_b_stock=1x12 Open Alni
 # A user's file at 44.1 kHz, converted to the host's rate as it loads; then the same in slot B, inverted
 # and blended with slot A's stock cabinet.
 compare_builds_case(user_cabinet --ir-a INPUTS/user-cabinet.wav)
+# The same file in a folder named in Cyrillic, under a name with umlauts (RenderInputs.h).
+compare_builds_case(user_cabinet_non_ascii_path --ir-a "INPUTS/Кабинеты/Kabinett-Größe-ü.wav")
 compare_builds_case(user_cabinet_b_inverted_blend --ir-b INPUTS/user-cabinet.wav --set ir_blend=0.5
     --set ir_phase_invert=On)
 
