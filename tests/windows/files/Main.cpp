@@ -196,8 +196,8 @@ void checkCase(CheckLog& log, const PathCase& pathCase)
         pathCase.path.fromLastOccurrenceOf("\\", false, false).upToLastOccurrenceOf(".", false, false);
     const auto status =
         loader.getDisplayName(Slot::A) + " (" + juce::String(loader.getSourceSampleRate(Slot::A)) + " Hz)";
-    const auto expected =
-        loads ? name + " (" + juce::String(fileRate) + " Hz)" : juce::String(stockCabinetA) + " (48000 Hz)";
+    const auto expected = loads ? name + " (" + juce::String(fileRate) + " Hz)"
+                                : name + " missing, plays " + stockCabinetA + " (48000 Hz)";
     log.expectEqual(status, expected,
                     juce::String("the status shows what plays: ") +
                         (loads ? "the file" : "the stock choice"));
