@@ -13,9 +13,9 @@ using host_state::componentStateOf;
 using host_state::wrapAsHostState;
 
 // The plug-in loads its cabinets on a thread of its own after prepareToPlay, and a host cannot ask
-// when they are in: a render that began before would start on the wrong cabinet. They need a few
-// milliseconds; under Wine on a busy machine, more.
-constexpr int cabinetLoadMilliseconds = 1500;
+// when they are in. They need a few milliseconds, under Wine too; a render that began before they
+// were would start on another cabinet and crossfade, which a comparison of two renders shows.
+constexpr int cabinetLoadMilliseconds = 500;
 constexpr int outputBitsPerSample = 32;
 constexpr int numChannels = 2;
 

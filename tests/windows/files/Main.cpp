@@ -1,8 +1,9 @@
 // Cabinet files as Windows names them, restored into the plug-in's processor on Windows (under Wine):
 // a folder named in Cyrillic and a file name with umlauts, a path longer than MAX_PATH (260), a UNC
-// path to a server that is not there, the extended-length (\\?\) form of a local path, and a file
-// that another process holds open for writing, sharing reads or not. Each either loads or fails
-// cleanly: its path is kept for the next save, and the slot's status names what plays.
+// path to a server that is not there, the extended-length (\\?\) form of a local path, a path that
+// a project saved on Linux holds, and a file that another process holds open for writing, sharing
+// reads or not. Each either loads or fails cleanly: its path is kept for the next save, and the slot's
+// status names what plays.
 //
 //   cinderpeak_windows_file_checks FOLDER
 //   cinderpeak_windows_file_checks --hold-open FILE (shared-read | exclusive)   (the other process)
@@ -192,8 +193,9 @@ void checkCase(CheckLog& log, const PathCase& pathCase)
     log.expect(loader.waitUntilLoaded(loadTimeoutMilliseconds), "the restore's load ends",
                juce::String(juce::Time::getMillisecondCounterHiRes() - started, 0) + " ms");
 
-    const auto name =
-        pathCase.path.fromLastOccurrenceOf("\\", false, false).upToLastOccurrenceOf(".", false, false);
+    const auto name = pathCase.path.fromLastOccurrenceOf("\\", false, false)
+                          .fromLastOccurrenceOf("/", false, false)
+                          .upToLastOccurrenceOf(".", false, false);
     const auto status =
         loader.getDisplayName(Slot::A) + " (" + juce::String(loader.getSourceSampleRate(Slot::A)) + " Hz)";
     const auto expected = loads ? name + " (" + juce::String(fileRate) + " Hz)"
@@ -228,6 +230,8 @@ int runChecks(const juce::String& folderArgument)
     const PathCase extended{"extended_length_form", "\\\\?\\" + folder + "\\extended\\Kabinett.wav",
                             PathCase::loads};
     const PathCase unc{"unc_server_not_there", "\\\\cinderpeak-nas\\cabinets\\Kabinett.wav", PathCase::fails};
+    // A project saved on Linux: the path is not one of this system's, so it is kept as it is.
+    const PathCase linuxPath{"path_of_linux", "/home/gitarrist/Cabinets/Kabinett.wav", PathCase::fails};
     const PathCase sharedWriter{"open_for_writing_sharing_reads", folder + "\\held\\Aufnahme.wav",
                                 PathCase::loads};
     const PathCase exclusiveWriter{"open_for_writing_exclusively", folder + "\\held\\Exklusiv.wav",
@@ -237,7 +241,7 @@ int runChecks(const juce::String& folderArgument)
     for (const auto* pathCase : {&unicode, &longPath, &extended, &sharedWriter, &exclusiveWriter})
         log.expect(writeCabinet(pathCase->path), "writes " + pathCase->path);
 
-    for (const auto* pathCase : {&unicode, &longPath, &extended, &unc})
+    for (const auto* pathCase : {&unicode, &longPath, &extended, &unc, &linuxPath})
         checkCase(log, *pathCase);
 
     for (const auto* pathCase : {&sharedWriter, &exclusiveWriter})
