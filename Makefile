@@ -8,6 +8,8 @@ DEMO_WAV := build/demo/cinderpeak-demo.wav
 ARTEFACTS = $(RELEASE_DIR)/Cinderpeak_artefacts/Release
 VST3_DIR ?= $(HOME)/.vst3
 LV2_DIR ?= $(HOME)/.lv2
+# Where VST3 hosts on Linux look for a plug-in's presets: <vendor>/<plug-in> below it.
+VST3_PRESETS_DIR ?= $(HOME)/.vst3/presets/Ravelstone/Cinderpeak
 
 .PHONY: all deps release demo install test check bench fuzz clean
 
@@ -29,7 +31,8 @@ demo: release
 	@echo
 	@echo "Demo render:  $(abspath $(DEMO_WAV))"
 	@echo "VST3 bundle:  $(VST3_DIR)/Cinderpeak.vst3"
-	@echo "LV2 bundle:   $(LV2_DIR)/Cinderpeak.lv2"
+	@echo "LV2 bundle:   $(LV2_DIR)/Cinderpeak.lv2 (with the factory presets)"
+	@echo "Presets:      $(VST3_PRESETS_DIR)"
 	@echo "Standalone:   $(abspath $(ARTEFACTS)/Standalone/Cinderpeak)"
 	@echo "Renderer:     $(abspath $(RELEASE_DIR)/tools/cinderpeak-render)"
 
@@ -38,6 +41,8 @@ install:
 	rm -rf $(VST3_DIR)/Cinderpeak.vst3 $(LV2_DIR)/Cinderpeak.lv2
 	cp -R $(ARTEFACTS)/VST3/Cinderpeak.vst3 $(VST3_DIR)/
 	cp -R $(ARTEFACTS)/LV2/Cinderpeak.lv2 $(LV2_DIR)/
+	@mkdir -p "$(VST3_PRESETS_DIR)"
+	cp $(RELEASE_DIR)/presets/vst3/*.vstpreset "$(VST3_PRESETS_DIR)/"
 
 WINDOWS_DIR := build/windows
 # `make test WINDOWS=0` leaves out the Windows cross build and its tests under Wine.

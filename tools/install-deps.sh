@@ -12,7 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core
   patch liblilv-dev sordi libjack-jackd2-dev jackd2
-  ardour
+  ardour libebur128-dev
 )
 
 missing=()

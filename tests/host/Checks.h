@@ -19,6 +19,8 @@ void checkStateRestore(CheckLog& log, HostedPlugin& plugin);
 void checkAutomation(CheckLog& log, HostedPlugin& plugin);
 // The host's bypass through the VST3 bypass parameter: in time with the reported latency, click-free.
 void checkBypass(CheckLog& log, HostedPlugin& plugin);
+// The factory presets' .vstpreset files, as a host's preset browser loads them.
+void checkPresets(CheckLog& log, HostedPlugin& plugin);
 #if JUCE_LINUX
 // Opens the editor on the X display and reads its colours back from the X server.
 void checkEditor(CheckLog& log, HostedPlugin& plugin);

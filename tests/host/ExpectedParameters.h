@@ -1,5 +1,10 @@
 #pragma once
 
+#include "tests/support/ExpectedParameterTable.h"
+
+#include <array>
+#include <utility>
+
 namespace host_checks
 {
 // One of the plug-in's parameters as a host should see it. Hosts save automation and sessions by
@@ -35,28 +40,29 @@ constexpr ExpectedParameter choice(const char* id, const char* name, int numChoi
     return {id, name, "", numChoices, 0.0, defaultText, true};
 }
 
-// In host order.
-inline constexpr ExpectedParameter expectedParameters[] = {
-    knob("mn_gain", "Gain", 6.5),
-    knob("mn_bass", "Bass", 5.5),
-    knob("mn_middle", "Middle", 6.0),
-    knob("mn_treble", "Treble", 5.8),
-    knob("mn_hf_drive", "HF Drive", 5.0),
-    knob("mn_master", "Master Volume", 6.0),
-    toggle("mn_master_bypass", "Master Bypass"),
-    knob("input_gain", "Input Gain", 0.0, "dB"),
-    knob("gate_threshold", "Noise Gate", -80.0, "dB"),
-    choice("os_factor", "Oversampling", 3, "4x"),
-    choice("os_mode", "AA Filter", 2, "IIR (Min-Phase)"),
-    toggle("cab_bypass", "Cab Bypass"),
-    knob("ir_blend", "IR Blend", 0.0),
-    toggle("ir_phase_invert", "IR B Phase Invert"),
-    choice("ir_a_stock", "IR A Stock Cab", 3, "4x12 Closed Heavy"),
-    choice("ir_b_stock", "IR B Stock Cab", 3, "1x12 Open Alnico"),
-    knob("post_hpf", "Post HPF", 80.0, "Hz"),
-    knob("post_lpf", "Post LPF", 12000.0, "Hz"),
-    knob("output_level", "Output", 0.0, "dB"),
-};
+// In host order, from the tests' one table of the parameters.
+constexpr ExpectedParameter fromTable(const test_support::ExpectedParameter& parameter)
+{
+    switch (parameter.kind)
+    {
+    case test_support::ParameterKind::toggle:
+        return toggle(parameter.id, parameter.name);
+    case test_support::ParameterKind::choice:
+        return choice(parameter.id, parameter.name, parameter.numChoices, parameter.defaultText);
+    case test_support::ParameterKind::knob:
+        break;
+    }
+    return knob(parameter.id, parameter.name, parameter.defaultValue, parameter.label);
+}
 
-inline constexpr int numExpectedParameters = int(sizeof(expectedParameters) / sizeof(expectedParameters[0]));
+template <std::size_t... index>
+constexpr std::array<ExpectedParameter, sizeof...(index)> fromTable(std::index_sequence<index...>)
+{
+    return {fromTable(test_support::expectedParameterTable[index])...};
+}
+
+inline constexpr auto expectedParameters =
+    fromTable(std::make_index_sequence<test_support::expectedParameterTable.size()>{});
+
+inline constexpr int numExpectedParameters = int(expectedParameters.size());
 } // namespace host_checks

@@ -33,7 +33,7 @@ constexpr CheckGroup groups[] = {
     {"identity", checkIdentity},     {"parameters", checkParameters}, {"controller", checkController},
     {"buses", checkBusLayouts},      {"programs", checkPrograms},     {"processing", checkProcessing},
     {"state", checkState},           {"cabinet", checkCabinet},       {"restore", checkStateRestore},
-    {"automation", checkAutomation}, {"bypass", checkBypass},
+    {"automation", checkAutomation}, {"bypass", checkBypass},         {"presets", checkPresets, false},
 #if JUCE_LINUX
     {"editor", checkEditor, false},
 #endif

@@ -190,6 +190,13 @@ const float* Instance::controlInput(const std::string& symbol) const
     return it != controls.end() ? &it->second : nullptr;
 }
 
+void Instance::setControl(const std::string& symbol, float value)
+{
+    const auto it = controls.find(symbol);
+    ASSERT_NE(it, controls.end()) << "no control port " << symbol;
+    it->second = value;
+}
+
 std::vector<Report> Instance::run(const std::function<void(LV2_Atom_Forge&)>& writeEvents)
 {
     lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(atomInput.data()), atomCapacity);
@@ -204,7 +211,11 @@ std::vector<Report> Instance::run(const std::function<void(LV2_Atom_Forge&)>& wr
     output->atom.type = atomChunk;
     output->atom.size = (uint32_t)(atomCapacity - sizeof(LV2_Atom));
 
-    lilv_instance_run(instance, blockSize);
+    {
+        RealtimeGuard guard;
+        lilv_instance_run(instance, blockSize);
+        runCalls = guard.counts();
+    }
 
     std::vector<Report> reports;
     EXPECT_EQ(output->atom.type, world.urids().map(LV2_ATOM__Sequence));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/RealtimeGuard.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -108,6 +110,11 @@ public:
 
     // Value of an input control port, for the state snapshot.
     const float* controlInput(const std::string& symbol) const;
+    // Sets an input control port, as a host's control or automation does; the next run() carries it.
+    void setControl(const std::string& symbol, float value);
+
+    // What the plug-in's run of the last block did on this thread, the host's own work left out.
+    RealtimeGuard::Counts lastRunCalls() const { return runCalls; }
 
 private:
     World& world;
@@ -124,5 +131,6 @@ private:
     size_t atomCapacity = 0;
     std::vector<uint64_t> atomInput, atomOutput; // 64-bit words keep the sequences aligned
     LV2_Atom_Forge forge;
+    RealtimeGuard::Counts runCalls;
 };
 } // namespace lv2_host

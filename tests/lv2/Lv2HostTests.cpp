@@ -1,5 +1,5 @@
 // The built LV2 bundle in a host of our own on lilv: what its descriptions say of the nineteen
-// parameters, and what an instance answers on its atom ports.
+// parameters, and what an instance does with its control ports and answers on its atom ports.
 
 #include "ExpectedLv2Parameters.h"
 #include "Lv2Host.h"
@@ -10,6 +10,7 @@
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/units/units.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +22,6 @@ namespace lv2_host
 namespace
 {
 constexpr const char* rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
-constexpr const char* rdfsRange = "http://www.w3.org/2000/01/rdf-schema#range";
-constexpr const char* rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
 
 using Values = std::map<std::string, float>; // by parameter ID
 
@@ -113,29 +112,70 @@ std::string text(const LilvNode* node)
     return node != nullptr ? lilv_node_as_string(node) : "";
 }
 
+// The parameter's input control port, or nullptr.
+const LilvPort* parameterPort(World& world, const std::string& id)
+{
+    LilvNode* symbol = lilv_new_string(world.lilv(), id.c_str());
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(world.plugin(), symbol);
+    lilv_node_free(symbol);
+    return port;
+}
+
+bool hasProperty(World& world, const LilvPort* port, const char* property)
+{
+    return lilv_port_has_property(world.plugin(), port, world.uri(property));
+}
+
 class ParameterDescription : public ::testing::TestWithParam<ExpectedParameter>
 {
 };
 
-TEST_P(ParameterDescription, RangeDefaultAndScalePointsArePlainValues)
+TEST_P(ParameterDescription, IsAControlPortInPlainValues)
 {
     auto& world = World::get();
+    const auto* plugin = world.plugin();
     const auto& expected = GetParam();
-    const auto* property = world.uri(parameterUri(expected.id));
+    const auto* port = parameterPort(world, expected.id);
+    ASSERT_NE(port, nullptr) << "no port with the symbol " << expected.id;
 
-    EXPECT_EQ(text(single(world, property, rdfsLabel)), expected.name);
-    EXPECT_EQ(text(single(world, property, rdfsRange)), LV2_ATOM__Float);
-    EXPECT_FLOAT_EQ(number(single(world, property, LV2_CORE__minimum)), expected.minimum);
-    EXPECT_FLOAT_EQ(number(single(world, property, LV2_CORE__maximum)), expected.maximum);
-    const float defaultValue = number(single(world, property, LV2_CORE__default));
+    EXPECT_TRUE(lilv_port_is_a(plugin, port, world.uri(LV2_CORE__InputPort)));
+    EXPECT_TRUE(lilv_port_is_a(plugin, port, world.uri(LV2_CORE__ControlPort)));
+    LilvNode* name = lilv_port_get_name(plugin, port);
+    EXPECT_EQ(text(name), expected.name);
+    lilv_node_free(name);
+
+    LilvNode *defaultNode = nullptr, *minimumNode = nullptr, *maximumNode = nullptr;
+    lilv_port_get_range(plugin, port, &defaultNode, &minimumNode, &maximumNode);
+    EXPECT_FLOAT_EQ(number(minimumNode), expected.minimum);
+    EXPECT_FLOAT_EQ(number(maximumNode), expected.maximum);
+    const float defaultValue = number(defaultNode);
     EXPECT_FLOAT_EQ(defaultValue, expected.defaultValue);
+    for (auto* node : {defaultNode, minimumNode, maximumNode})
+        lilv_node_free(node);
+
+    const auto unitValues = world.values(lilv_port_get_node(plugin, port), LV2_UNITS__unit);
+    EXPECT_EQ(unitValues.empty() ? std::string() : text(unitValues.front()), expected.unit);
 
     std::vector<std::pair<float, std::string>> points;
-    for (const auto* point : world.values(property, LV2_CORE__scalePoint))
-        points.emplace_back(number(single(world, point, rdfValue)), text(single(world, point, rdfsLabel)));
+    LilvScalePoints* scalePoints = lilv_port_get_scale_points(plugin, port);
+    LILV_FOREACH(scale_points, it, scalePoints)
+    {
+        const auto* point = lilv_scale_points_get(scalePoints, it);
+        points.emplace_back(number(lilv_scale_point_get_value(point)),
+                            text(lilv_scale_point_get_label(point)));
+    }
+    lilv_scale_points_free(scalePoints);
     std::sort(points.begin(), points.end());
 
-    // A switch or a choice: value i is the i-th text, and the default is one of the values.
+    // A switch is a toggle, a choice a list of whole numbers; value i is the i-th text, and the default
+    // is one of the values.
+    const bool isSwitch = expected.choices == switchTexts;
+    const bool isChoice = !expected.choices.empty() && !isSwitch;
+    EXPECT_EQ(hasProperty(world, port, LV2_CORE__toggled), isSwitch);
+    EXPECT_EQ(hasProperty(world, port, LV2_CORE__enumeration), isChoice);
+    EXPECT_EQ(hasProperty(world, port, LV2_CORE__integer), isChoice);
+    if (isSwitch)
+        return;
     ASSERT_EQ(points.size(), expected.choices.size());
     for (size_t i = 0; i < points.size(); ++i)
     {
@@ -153,20 +193,26 @@ TEST_P(ParameterDescription, RangeDefaultAndScalePointsArePlainValues)
 INSTANTIATE_TEST_SUITE_P(Parameters, ParameterDescription, ::testing::ValuesIn(expectedParameters),
                          [](const auto& info) { return info.param.id; });
 
-TEST(PluginDescription, HostsCanReadAndWriteExactlyTheNineteenParameters)
+// The ports sessions already know keep their indices and symbols; the parameters' ports follow them, in
+// the hosts' parameter order. No parameter is also a writable property, which hosts would show as a
+// second control of the same parameter.
+TEST(PluginDescription, ParametersArePortsAfterTheFixedOnes)
 {
     auto& world = World::get();
-    std::set<std::string> expected;
-    for (const auto& parameter : expectedParameters)
-        expected.insert(parameterUri(parameter.id));
+    const auto* plugin = world.plugin();
+    const std::vector<std::string> fixedPorts{"audio_in_1", "audio_in_2", "audio_out_1",  "audio_out_2", "in",
+                                              "out",        "latency",    "freeWheeling", "enabled"};
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), fixedPorts.size() + expectedParameters.size());
+    for (uint32_t index = 0; index < lilv_plugin_get_num_ports(plugin); ++index)
+    {
+        const auto& symbol =
+            index < fixedPorts.size() ? fixedPorts[index] : expectedParameters[index - fixedPorts.size()].id;
+        EXPECT_EQ(text(lilv_port_get_symbol(plugin, lilv_plugin_get_port_by_index(plugin, index))), symbol)
+            << "port " << index;
+    }
 
     for (const char* predicate : {LV2_PATCH__writable, LV2_PATCH__readable})
-    {
-        std::set<std::string> listed;
-        for (const auto* node : world.values(world.uri(pluginUri), predicate))
-            listed.insert(text(node));
-        EXPECT_EQ(listed, expected) << predicate;
-    }
+        EXPECT_TRUE(world.values(world.uri(pluginUri), predicate).empty()) << predicate;
 }
 
 // With no website or e-mail address of its maker, the description names none, rather than one that
@@ -221,11 +267,15 @@ protected:
     Instance instance{World::get()};
 };
 
-// The host knows the descriptions' defaults only: it hears the values the plug-in plays at once.
-TEST_F(PluginInstance, ReportsEveryParameterOnceOnItsFirstRun)
+// The parameters are the host's ports, not properties: the plug-in sends no patch:Set unasked (a host
+// warns of each, for a property the plug-in does not declare), not on its first run, not for a change
+// on a port or through a patch:Set, not after a restore (PluginState below).
+TEST_F(PluginInstance, SendsNoParameterUnasked)
 {
-    expectEveryParameter(instance.run(), defaults());
-    EXPECT_TRUE(instance.run().empty()) << "reports again with nothing changed or asked";
+    EXPECT_TRUE(instance.run().empty());
+    instance.setControl("mn_gain", 2.0f);
+    EXPECT_TRUE(instance.run().empty());
+    EXPECT_TRUE(instance.set({{parameterUri("mn_bass"), 2.0f}}).empty());
 }
 
 TEST_F(PluginInstance, AnswersAGetWithEveryParameter)
@@ -256,6 +306,79 @@ TEST_F(PluginInstance, ReadsBackSetValuesInPlainUnits)
 
     instance.set(changesByUri());
     expectEveryParameter(instance.get(), defaultsWithChanges());
+}
+
+// Values a host puts on the parameters' ports reach the plug-in, also those set before the first run.
+TEST_F(PluginInstance, PlaysTheValuesOnItsPorts)
+{
+    for (const auto& [id, value] : changes)
+        instance.setControl(id, value);
+    instance.run();
+    expectEveryParameter(instance.get(), defaultsWithChanges());
+
+    instance.setControl("post_lpf", 4000.0f);
+    instance.run();
+    const auto reports = instance.get(parameterUri("post_lpf"));
+    ASSERT_EQ(reports.size(), 1u);
+    expectValue(reports[0].value, 4000.0f, "post_lpf");
+}
+
+// The ports belong to the host, which keeps writing its last values: a change made another way (here a
+// patch:Set; a restored state below) stays until the host changes the port. A value that is no number
+// is no change.
+TEST_F(PluginInstance, APortTheHostLeavesAloneKeepsAChangeMadeOtherwise)
+{
+    const auto gainOf = [&]
+    {
+        const auto reports = instance.get(parameterUri("mn_gain"));
+        return reports.size() == 1 ? reports[0].value : NAN;
+    };
+    instance.run();
+    instance.set({{parameterUri("mn_gain"), 3.0f}});
+    instance.run();
+    expectValue(gainOf(), 3.0f, "after blocks with the port unchanged");
+
+    instance.setControl("mn_gain", NAN);
+    expectValue(gainOf(), 3.0f, "with no number on the port");
+    instance.setControl("mn_gain", 8.0f);
+    expectValue(gainOf(), 8.0f, "with the port changed");
+    instance.set({{parameterUri("mn_gain"), 3.0f}});
+    instance.setControl("mn_gain", 6.5f); // the default again, but a change from the port's last value
+    expectValue(gainOf(), 6.5f, "with the port changed back");
+}
+
+// A host moving the parameters' ports in every block, on a thread that is not JUCE's message thread:
+// the plug-in's run allocates, frees and waits for nothing, and moving the parameters the plug-in acts
+// on (oversampling, stock cabinets) costs it no lock more than moving as many plain knobs, whose locks
+// are JUCE's own around each parameter's listeners.
+TEST_F(PluginInstance, MovingPortsCostsTheAudioThreadNothingButJucesListenerLocks)
+{
+    const auto busiestBlock = [&](const std::vector<std::string>& symbols)
+    {
+        RealtimeGuard::Counts busiest;
+        for (int block = 0; block < 8; ++block)
+        {
+            for (const auto& symbol : symbols)
+                instance.setControl(symbol, block % 2 == 0 ? 1.0f : 0.0f);
+            instance.run();
+            const auto calls = instance.lastRunCalls();
+            busiest.allocations = std::max(busiest.allocations, calls.allocations);
+            busiest.frees = std::max(busiest.frees, calls.frees);
+            busiest.waits = std::max(busiest.waits, calls.waits);
+            busiest.locks = std::max(busiest.locks, calls.locks);
+        }
+        return busiest;
+    };
+    instance.run(); // a thread's first block is apart: glibc sets up its own first
+    const auto knobs = busiestBlock({"mn_gain", "mn_bass", "mn_middle", "mn_treble"});
+    const auto acted = busiestBlock({"os_factor", "os_mode", "ir_a_stock", "ir_b_stock"});
+    for (const auto& [what, calls] : {std::pair{"knobs", knobs}, std::pair{"acted on", acted}})
+    {
+        EXPECT_EQ(calls.allocations, 0) << what;
+        EXPECT_EQ(calls.frees, 0) << what;
+        EXPECT_EQ(calls.waits, 0) << what;
+    }
+    EXPECT_EQ(acted.locks, knobs.locks);
 }
 
 const void* portValue(const char* symbol, void* userData, uint32_t* size, uint32_t* type)
@@ -292,34 +415,69 @@ TEST(PluginState, RestoresEveryParameterIntoAFreshInstance)
 
     Instance fresh(world);
     ASSERT_TRUE(fresh.isValid());
-    expectEveryParameter(fresh.run(), defaults());
+    EXPECT_TRUE(fresh.run().empty());
+    expectEveryParameter(fresh.get(), defaults());
     lilv_state_restore(restored, fresh.lilv(), nullptr, nullptr, 0, fresh.features());
     lilv_state_free(restored);
 
-    // Reported again without a Get, each equal to the saved instance's value.
-    expectEveryParameter(fresh.run(), defaultsWithChanges());
+    // Each equal to the saved instance's value: the fresh instance's ports still hold the defaults,
+    // which the host did not change.
+    EXPECT_TRUE(fresh.run().empty());
+    expectEveryParameter(fresh.get(), defaultsWithChanges());
     expectEveryParameter(fresh.get(), saved);
 }
 
-TEST(PluginState, LoadingItsPresetReportsEveryParameter)
+// Sets a port from a preset, as a host does when it loads one.
+void setPortValue(const char* symbol, void* userData, const void* value, uint32_t size, uint32_t type)
+{
+    auto* instance = static_cast<Instance*>(userData);
+    auto& urids = World::get().urids();
+    if (size == sizeof(float) && type == urids.map(LV2_ATOM__Float))
+        instance->setControl(symbol, *static_cast<const float*>(value));
+    else if (size == sizeof(double) && type == urids.map(LV2_ATOM__Double))
+        instance->setControl(symbol, (float)*static_cast<const double*>(value));
+    else if (size == sizeof(int32_t) && type == urids.map(LV2_ATOM__Int))
+        instance->setControl(symbol, (float)*static_cast<const int32_t*>(value));
+    else
+        ADD_FAILURE() << symbol << ": a port value of type " << urids.unmap(type);
+}
+
+// The bundle's presets: the program preset "Default" and the factory presets. Each loads through lilv
+// as a host loads it (its state, and its port values on the ports), and the plug-in then plays exactly
+// the values the preset puts on the ports: every parameter of it, reported again.
+TEST(PluginState, LoadingAPresetPlaysItsPortValues)
 {
     auto& world = World::get();
-    Instance instance(world);
-    ASSERT_TRUE(instance.isValid());
-    instance.run();
-
     LilvNodes* presets = lilv_plugin_get_related(world.plugin(), world.uri(LV2_PRESETS__Preset));
-    ASSERT_EQ(lilv_nodes_size(presets), 1u);
-    const LilvNode* preset = lilv_nodes_get_first(presets);
-    EXPECT_EQ(text(single(world, preset, rdfsLabel)), "Default");
+    EXPECT_GT(lilv_nodes_size(presets), 1u) << "no factory presets";
+    std::set<std::string> labels;
+    LILV_FOREACH(nodes, it, presets)
+    {
+        const LilvNode* preset = lilv_nodes_get(presets, it);
+        lilv_world_load_resource(world.lilv(), preset);
+        const auto label = text(single(world, preset, rdfsLabel));
+        SCOPED_TRACE(label);
+        EXPECT_TRUE(labels.insert(label).second) << "two presets are called " << label;
 
-    LilvState* state = lilv_state_new_from_world(world.lilv(), world.urids().mapFeatureData(), preset);
+        LilvState* state = lilv_state_new_from_world(world.lilv(), world.urids().mapFeatureData(), preset);
+        ASSERT_NE(state, nullptr);
+        Instance instance(world);
+        ASSERT_TRUE(instance.isValid());
+        instance.run();
+        lilv_state_restore(state, instance.lilv(), setPortValue, &instance, 0, instance.features());
+        const auto numPortValues = lilv_state_get_num_properties(state);
+        lilv_state_free(state);
+
+        auto expected = defaults();
+        for (const auto& parameter : expectedParameters)
+            expected[parameter.id] = *instance.controlInput(parameter.id);
+        instance.run();
+        expectEveryParameter(instance.get(), expected);
+        if (label != "Default")
+            EXPECT_GT(numPortValues, 0u) << "a factory preset without its state";
+    }
+    EXPECT_TRUE(labels.count("Default") == 1);
     lilv_nodes_free(presets);
-    ASSERT_NE(state, nullptr);
-    lilv_state_restore(state, instance.lilv(), nullptr, nullptr, 0, instance.features());
-    lilv_state_free(state);
-
-    expectEveryParameter(instance.run(), defaults());
 }
 } // namespace
 } // namespace lv2_host

@@ -1,5 +1,6 @@
 #include "tools/render/RenderCommand.h"
 
+#include "plugin/MonolithFactoryPresets.h"
 #include "tools/render/DemoPhrase.h"
 #include "tools/render/OfflineRenderer.h"
 #include "tools/render/ParameterSetter.h"
@@ -49,6 +50,14 @@ juce::String setUp(const RenderOptions& options, int numChannels, OfflineRendere
         if (const auto error = PluginStateFile::restore(options.stateToLoad, processor); error.isNotEmpty())
             return error;
 
+    if (options.preset.isNotEmpty())
+    {
+        const auto* preset = MonolithFactoryPresets::find(options.preset);
+        if (preset == nullptr)
+            return "no factory preset is called '" + options.preset + "' (see --list-presets)";
+        MonolithFactoryPresets::apply(*preset, processor);
+    }
+
     if (const auto error = ParameterSetter(processor).apply(options.assignments); error.isNotEmpty())
         return error;
 
@@ -70,6 +79,14 @@ int RenderCommand::run(const juce::StringArray& args)
     if (parsed.options.showHelp)
     {
         out << renderUsage() << std::flush;
+        return exitOk;
+    }
+
+    if (parsed.options.listPresets)
+    {
+        for (const auto& preset : MonolithFactoryPresets::all())
+            out << preset.name << "\n";
+        out << std::flush;
         return exitOk;
     }
 

@@ -48,7 +48,8 @@ juce::String parseBlockSize(const juce::String& text, RenderOptions& options)
 
 bool takesValue(const juce::String& option)
 {
-    return option == "--set" || option == "--state" || option == "--save-state" || option == "--block";
+    return option == "--set" || option == "--state" || option == "--save-state" || option == "--block" ||
+           option == "--preset";
 }
 
 juce::String parseValueOption(const juce::String& option, const juce::String& value, const juce::File& folder,
@@ -59,6 +60,12 @@ juce::String parseValueOption(const juce::String& option, const juce::String& va
 
     if (option == "--block")
         return parseBlockSize(value, options);
+
+    if (option == "--preset")
+    {
+        options.preset = value;
+        return {};
+    }
 
     (option == "--state" ? options.stateToLoad : options.stateToSave) = folder.getChildFile(value);
     return {};
@@ -74,6 +81,8 @@ juce::String parseFlag(const juce::String& option, RenderOptions& options)
         options.floatSamples = true;
     else if (option == "--help" || option == "-h")
         options.showHelp = true;
+    else if (option == "--list-presets")
+        options.listPresets = true;
     else
         return "unknown option '" + option + "' (see --help)";
 
@@ -137,10 +146,11 @@ ParsedOptions parseRenderOptions(const juce::StringArray& args, const juce::File
             files.add(arg);
     }
 
-    if (parsed.ok() && !options.showHelp)
+    const auto rendersAudio = !options.showHelp && !options.listPresets;
+    if (parsed.ok() && rendersAudio)
         parsed.error = assignFiles(files, workingFolder, options);
 
-    if (parsed.ok() && !options.showHelp)
+    if (parsed.ok() && rendersAudio)
         parsed.error = checkFilesDiffer(options);
 
     return parsed;
@@ -157,8 +167,10 @@ juce::String renderUsage()
            "Options:\n"
            "  --set ID=VALUE     set a parameter in its own units: mn_gain=8, input_gain=-3,\n"
            "                     os_factor=8x (or its index), cab_bypass=on|off; repeatable\n"
+           "  --preset NAME      start from a factory preset (after --state, before --set)\n"
+           "  --list-presets     print the factory presets' names, one a line\n"
            "  --state FILE       start from a state saved with --save-state\n"
-           "  --save-state FILE  save the state after --state and --set are applied\n"
+           "  --save-state FILE  save the state after --state, --preset and --set are applied\n"
            "  --block N          process blocks of N samples (1 to 65536, default 512)\n"
            "  --no-tail          stop at the end of the input instead of rendering the tail\n"
            "  --float            write 32-bit float samples, which keep peaks above full scale\n"

@@ -20,6 +20,7 @@ struct RenderOptions
     juce::File input;
     juce::File output;
     std::vector<ParameterAssignment> assignments;
+    juce::String preset; // a factory preset's name, applied after the state and before --set
     juce::File stateToLoad;
     juce::File stateToSave;
     int blockSize = 512;
@@ -27,6 +28,7 @@ struct RenderOptions
     bool quiet = false;
     bool floatSamples = false; // 32-bit float output instead of 24-bit integers
     bool showHelp = false;
+    bool listPresets = false;
 
     bool usesDemoPhrase() const { return input == juce::File(); }
 };

@@ -10,6 +10,7 @@
 #   cinderpeak/Cinderpeak_artefacts/Release/VST3/Cinderpeak.vst3/Contents/x86_64-win/Cinderpeak.vst3
 #   cinderpeak/Cinderpeak_artefacts/Release/Standalone/Cinderpeak.exe
 #   host/cinderpeak_vst3_host_artefacts/Release/cinderpeak_vst3_host.exe
+#   cinderpeak/Cinderpeak_artefacts/Release/VST3 Presets/Ravelstone/Cinderpeak/*.vstpreset
 # A second run with nothing changed only checks that all is up to date.
 set -euo pipefail
 
@@ -53,7 +54,21 @@ dll="$bundle/Contents/x86_64-win/Cinderpeak.vst3"
 host="$build_dir/host/cinderpeak_vst3_host_artefacts/Release/cinderpeak_vst3_host.exe"
 [[ -f "$dll" ]] || die "the build made no $dll"
 
+# The factory presets, written by the Windows build itself (under Wine, in a prefix of the build's
+# own), beside the bundle in the layout of the user's preset folder.
+presets_exe="$build_dir/cinderpeak/tools/cinderpeak-presets.exe"
+presets_dir="$artefacts/VST3 Presets/Ravelstone/Cinderpeak"
+presets_stamp="$build_dir/presets.stamp"
+if [[ ! -f "$presets_stamp" || "$presets_exe" -nt "$presets_stamp" ]]; then
+  rm -rf "$presets_dir"
+  mkdir -p "$presets_dir"
+  bash "$repo_root/tests/windows/run-under-wine.sh" --prefix "$build_dir/wine-prefix" \
+    "$presets_exe" --vst3 "$presets_dir" >&2 || die "the factory presets could not be written"
+  touch "$presets_stamp"
+fi
+
 log "VST3 bundle:  $bundle"
+log "presets:      $presets_dir"
 [[ -f "$artefacts/Standalone/Cinderpeak.exe" ]] && log "Standalone:   $artefacts/Standalone/Cinderpeak.exe"
 [[ -f "$host" ]] && log "test host:    $host"
 exit 0

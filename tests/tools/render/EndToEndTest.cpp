@@ -1,4 +1,5 @@
 #include "TestAudio.h"
+#include "plugin/MonolithFactoryPresets.h"
 #include "processor/StateBlockParser.h"
 #include "tests/support/NestedStates.h"
 #include "tests/support/ProcessorTestSupport.h"
@@ -322,6 +323,32 @@ TEST_F(EndToEndTest, RefusesStatesNestedTooDeeply)
     }
 }
 
+// A factory preset renders exactly as its values given one by one; the list names every preset.
+TEST_F(EndToEndTest, RendersAFactoryPresetAsItsValues)
+{
+    makeInput("in.wav", 1, 0.05, 48000.0, 16);
+    const auto list = run({"--list-presets"}, juce::ChildProcess::wantStdOut);
+    ASSERT_EQ(list.exitCode, 0);
+    juce::StringArray names;
+    for (const auto& preset : MonolithFactoryPresets::all())
+        names.add(preset.name);
+    EXPECT_EQ(juce::StringArray::fromLines(list.output.trimEnd()), names);
+
+    for (const auto& preset : MonolithFactoryPresets::all())
+    {
+        SCOPED_TRACE(preset.name);
+        juce::StringArray byValues{"{dir}/in.wav", "{dir}/values.wav", "--no-tail", "--float"};
+        for (const auto& value : preset.values)
+            byValues.addArray({"--set", juce::String(value.id) + "=" + juce::String(value.value)});
+        const auto byName =
+            run({"{dir}/in.wav", "{dir}/preset.wav", "--no-tail", "--float", "--preset", preset.name});
+        const auto byValue = run(byValues);
+        ASSERT_EQ(byName.exitCode, 0) << byName.output;
+        ASSERT_EQ(byValue.exitCode, 0) << byValue.output;
+        EXPECT_TRUE(file("preset.wav").hasIdenticalContentTo(file("values.wav")));
+    }
+}
+
 TEST_F(EndToEndTest, PrintsUsageOnRequest)
 {
     const auto help = run({"--help"});
@@ -370,6 +397,7 @@ TEST_F(EndToEndTest, RefusesBadRunsWithoutTouchingAnyFile)
         {{"{dir}/in.wav", "{dir}/nowhere/out.wav"}, "does not exist"},
         {{"{dir}/in.wav", "{dir}/folder"}, "is a folder"},
         {{"{dir}/in.wav", "{dir}/out.wav", "--save-state", "{dir}/nowhere/s.state"}, "does not exist"},
+        {{"{dir}/in.wav", "{dir}/out.wav", "--preset", "Nope"}, "no factory preset is called 'Nope'"},
     };
 
     const auto before = snapshot();
