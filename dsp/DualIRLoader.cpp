@@ -32,6 +32,19 @@ const juce::String& stockDisplayName(int stockIndex)
     return names[static_cast<size_t>(getStockCabinet(stockIndex).id)];
 }
 
+// The name shown for a stock cabinet that stands in for a restored project's file, missing or
+// unreadable: the file's own name and what plays instead. The name is cut at the last separator of
+// either system, so that a project saved on the other one (C:\Users\... here, /home/... on Windows)
+// shows the file's name and not its whole path.
+juce::String standInDisplayName(const juce::String& missingPath, int stockIndex)
+{
+    const auto fileName =
+        missingPath.fromLastOccurrenceOf("/", false, false).fromLastOccurrenceOf("\\", false, false);
+    const auto name =
+        fileName.containsChar('.') ? fileName.upToLastOccurrenceOf(".", false, false) : fileName;
+    return name + " missing, plays " + stockDisplayName(stockIndex);
+}
+
 // Equal-power crossfade from the outgoing (cos) to the incoming (sin) response.
 constexpr float quarterTurn = juce::MathConstants<float>::halfPi;
 } // namespace
@@ -101,7 +114,8 @@ void DualIRLoader::requestStock(IRSlot& s, int stockIndex, const juce::String& s
     request.stockIndex = stockIndex;
     request.path = standInPath;
     queue(s, request);
-    s.displayName = stockDisplayName(stockIndex);
+    s.displayName =
+        standInPath.isEmpty() ? stockDisplayName(stockIndex) : standInDisplayName(standInPath, stockIndex);
     s.refusal.reason = IRDecodeResult::decoded;
 }
 
@@ -384,10 +398,13 @@ bool DualIRLoader::decode(IRSlot& slot, const LoadRequest& request, DecodedRespo
         source.path = request.path;
         // A stock cabinet standing in for a restored project's file that was not there, or was a folder.
         if (!request.isFile && request.path.isNotEmpty())
+        {
+            source.name = standInDisplayName(request.path, request.stockIndex);
             decoded.refusal =
                 juce::File::isAbsolutePath(request.path) && juce::File(request.path).isDirectory()
                     ? IRDecodeResult::notRegularFile
                     : IRDecodeResult::missing;
+        }
         return true;
     }
 
@@ -412,6 +429,8 @@ bool DualIRLoader::decode(IRSlot& slot, const LoadRequest& request, DecodedRespo
     source.isFile = false;
     source.stockIndex = request.stockIndex;
     source.path = request.fallsBackToStock ? request.path : juce::String();
+    if (request.fallsBackToStock)
+        source.name = standInDisplayName(request.path, request.stockIndex);
     return true;
 }
 

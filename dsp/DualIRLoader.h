@@ -74,11 +74,12 @@ public:
     // Message thread. A path that is not an existing file is ignored.
     void loadFile(Slot slot, const juce::File& file);
     // Message thread, for a restored project's file: plays it, or, when it cannot be decoded, stock
-    // cabinet stockIndex in its place while keeping its path for the next save.
+    // cabinet stockIndex in its place while keeping its path for the next save, shown as missing.
     void loadRestoredFile(Slot slot, const juce::File& file, int stockIndex);
-    // Message thread, for a restored project whose file is missing (an unmounted drive, say): plays stock
-    // cabinet stockIndex and shows its name, but keeps missingPath as the slot's file path, so that saving
-    // the project again does not lose the user's file. The next request of the slot replaces both.
+    // Message thread, for a restored project whose file is missing (an unmounted drive, say, or a path of
+    // another system): plays stock cabinet stockIndex and shows the file as missing ("Cab missing, plays
+    // 4x12 Closed Heavy"), but keeps missingPath as the slot's file path, so that saving the project
+    // again does not lose the user's file. The next request of the slot replaces both.
     void loadStockInPlaceOf(Slot slot, int stockIndex, const juce::String& missingPath);
 
     // The path a saved state stores for the slot, and the name shown for it. While a request loads they

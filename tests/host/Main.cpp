@@ -2,12 +2,15 @@
 //
 //   cinderpeak_vst3_host <plug-in path> [group ...]
 //
-// With no group named, every group runs but two that run only when named: the editor's (Linux and
-// Windows), which needs a screen, and juce-log, which makes JUCE log an assertion and a leak. Prints
-// one line per check and closes with "N passed, N failed"; exits non-zero when a check fails or none
-// ran.
+// With no group named, every group runs but those that run only when named: the editor's (Linux and
+// Windows), which needs a screen, juce-log, which makes JUCE log an assertion and a leak, and presets,
+// which needs the presets' folder. Prints one line per check and closes with "N passed, N failed";
+// exits non-zero when a check fails or none ran. ToolModes.h lists the other modes (renders and their
+// comparison).
 
 #include "Checks.h"
+#include "CommandLine.h"
+#include "ToolModes.h"
 
 #if JUCE_LINUX
 #include "XDisplayAccess.h"
@@ -99,15 +102,17 @@ void runGroups(CheckLog& log, const juce::String& pluginPath, const juce::Array<
 
 int main(int argc, char* argv[])
 {
-    if (argc < 2)
+    auto groupNames = commandLineArguments(argc, argv);
+    if (const auto exitCode = runToolMode(groupNames))
+        return *exitCode;
+
+    if (groupNames.isEmpty())
     {
         printUsage();
         return 2;
     }
-
-    juce::StringArray groupNames;
-    for (int i = 2; i < argc; ++i)
-        groupNames.add(juce::String::fromUTF8(argv[i]));
+    const auto pluginArgument = groupNames[0];
+    groupNames.remove(0);
 
     const auto selected = selectGroups(groupNames);
     if (selected.isEmpty())
@@ -127,8 +132,7 @@ int main(int argc, char* argv[])
         // Makes this thread JUCE's message thread, which VST3 hosting requires.
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         // juce::File wants an absolute path; this keeps one given as it is.
-        const auto pluginPath =
-            juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
+        const auto pluginPath = juce::File::getCurrentWorkingDirectory().getChildFile(pluginArgument);
         runGroups(log, pluginPath.getFullPathName(), selected);
     }
 

@@ -92,7 +92,8 @@ TEST_F(StatePersistenceTest, MissingFilePlaysTheStockChoiceButKeepsItsPathForThe
 
     MonolithAmpProcessor restored;
     restore(restored, saved);
-    EXPECT_EQ(viewOf(restored, Slot::A), (SlotView{stockNames[1], fileA.getFullPathName()}));
+    EXPECT_EQ(viewOf(restored, Slot::A),
+              (SlotView{juce::String("Cab A missing, plays ") + stockNames[1], fileA.getFullPathName()}));
     EXPECT_EQ(viewOf(restored, Slot::B), (SlotView{"Cab B", fileB.getFullPathName()}));
 
     // Saved while the file is away and opened again where it is back, the project plays it again.
@@ -124,6 +125,48 @@ TEST_F(StatePersistenceTest, MissingFileStopsBeingSavedOnceTheSlotGetsANewChoice
 
     EXPECT_EQ(viewOf(processor, Slot::A), (SlotView{stockNames[0], ""}));
     EXPECT_EQ(viewOf(processor, Slot::B), (SlotView{"other", other.getFullPathName()}));
+}
+
+// A project saved on the other system names its files by that system's paths, which name no file
+// here: each is kept as it is for the next save, and its slot plays the stock choice and shows the
+// file, by its own name, as missing.
+TEST_F(StatePersistenceTest, PathsOfTheOtherSystemAreKeptAndShownAsMissing)
+{
+    struct Case
+    {
+        juce::String path;
+        juce::String fileName;
+    };
+    const Case cases[] = {
+        {juce::CharPointer_UTF8(
+             "C:\\Users\\Gitarrist\\\xd0\x9a\xd0\xb0\xd0\xb1\xd0\xb8\xd0\xbd\xd0\xb5\xd1\x82\xd1\x8b"
+             "\\Kabinett-Gr\xc3\xb6\xc3\x9f"
+             "e-\xc3\xbc.wav"),
+         juce::CharPointer_UTF8("Kabinett-Gr\xc3\xb6\xc3\x9f"
+                                "e-\xc3\xbc")},
+        {"\\\\nas\\cabinets\\Heavy 4x12.wav", "Heavy 4x12"},
+        {"D:/Cabinets/open.back.wav", "open.back"},
+        {"/home/gitarrist/Cabinets/Greenback", "Greenback"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        auto xml = xmlOf(stateOf(processor));
+        ASSERT_NE(xml, nullptr);
+        xml->setAttribute("irAPath", c.path);
+        xml->setAttribute("irBPath", c.path);
+        juce::MemoryBlock saved;
+        juce::AudioProcessor::copyXmlToBinary(*xml, saved);
+
+        MonolithAmpProcessor restored;
+        restore(restored, saved);
+        EXPECT_EQ(viewOf(restored, Slot::A),
+                  (SlotView{c.fileName + " missing, plays " + stockNames[2], c.path}));
+        EXPECT_EQ(viewOf(restored, Slot::B),
+                  (SlotView{c.fileName + " missing, plays " + stockNames[1], c.path}));
+        EXPECT_EQ(stateOf(restored), saved);
+    }
 }
 
 TEST_F(StatePersistenceTest, SaveRestoreSaveGivesTheSameBytes)

@@ -74,7 +74,10 @@ program=$1; shift
 args=()
 for arg in "$@"; do
   if [[ "$arg" == /* ]]; then
-    arg=$("$wine" winepath -w "$arg" 2>/dev/null | tr -d '\r')
+    unix_path=$arg
+    arg=$("$wine" winepath -w "$unix_path" 2>/dev/null | tr -d '\r')
+    # winepath prints nothing for a path it cannot convert (one longer than MAX_PATH).
+    [[ -n "$arg" ]] || { echo "run-under-wine: winepath cannot convert $unix_path" >&2; exit 2; }
   fi
   args+=("$arg")
 done

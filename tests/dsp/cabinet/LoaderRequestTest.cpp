@@ -175,7 +175,10 @@ TEST_F(LoaderRequestTest, UndecodableFileFallsBackToTheStockChoiceWhenRestoredOr
 
         fresh.prepare({48000.0, 512, 1});
         ASSERT_TRUE(fresh.waitUntilLoaded(loadTimeoutMilliseconds));
-        EXPECT_EQ(fresh.getDisplayName(Slot::A), "1x12 Open Alnico");
+        // A restored project's file is shown as missing; any other was never the slot's.
+        EXPECT_EQ(fresh.getDisplayName(Slot::A),
+                  c.restored ? file.getFileNameWithoutExtension() + " missing, plays 1x12 Open Alnico"
+                             : juce::String("1x12 Open Alnico"));
         EXPECT_EQ(fresh.getFilePath(Slot::A), c.restored ? file.getFullPathName() : juce::String());
         EXPECT_TRUE(matches(processMono(fresh, impulse(2048), 512), readStockCabinet(1), tolerance));
     }
@@ -242,14 +245,14 @@ TEST_F(LoaderRequestTest, StockCabinetInPlaceOfAMissingFileKeepsThatPathUntilThe
     const auto replacement = fixtures.wav("replacement", makeResponse(3, 256), 48000.0);
     prepare();
     loader.loadStockInPlaceOf(Slot::A, 1, missing);
-    EXPECT_EQ(loader.getDisplayName(Slot::A), "1x12 Open Alnico");
+    EXPECT_EQ(loader.getDisplayName(Slot::A), "unmounted missing, plays 1x12 Open Alnico");
     EXPECT_EQ(loader.getFilePath(Slot::A), missing);
 
     waitUntilLoaded();
     EXPECT_TRUE(matches(run(impulse(2048)), readStockCabinet(1), tolerance));
     prepare(96000.0);
     waitUntilLoaded();
-    EXPECT_EQ(loader.getDisplayName(Slot::A), "1x12 Open Alnico");
+    EXPECT_EQ(loader.getDisplayName(Slot::A), "unmounted missing, plays 1x12 Open Alnico");
     EXPECT_EQ(loader.getFilePath(Slot::A), missing);
 
     loader.loadStock(Slot::A, 1);
@@ -392,7 +395,7 @@ TEST_F(LoaderRequestTest, AFileGoneByARateChangeGivesWayToTheStockChoiceAndKeeps
     waitUntilLoadedWhilePlaying();
     run(std::vector<float>(8192));
 
-    EXPECT_EQ(loader.getDisplayName(Slot::A), "1x12 Open Alnico");
+    EXPECT_EQ(loader.getDisplayName(Slot::A), "Gone missing, plays 1x12 Open Alnico");
     EXPECT_EQ(loader.getFilePath(Slot::A), file.getFullPathName());
     juce::AudioBuffer<float> stock;
     double sourceRate = 0.0;
