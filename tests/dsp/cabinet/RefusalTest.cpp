@@ -178,8 +178,11 @@ TEST_F(RefusalTest, EachKindOfRefusalIsRecordedWithItsFileWhileTheSlotPlaysOn)
         EXPECT_EQ(refusal->reason, c.reason);
         EXPECT_EQ(refusal->path, file.getFullPathName());
         // A chosen file leaves the slot playing what it played; a restored project's plays its stock
-        // choice in place of the file.
-        EXPECT_EQ(loader.getDisplayName(Slot::A), c.request == Request::chosen ? "Good" : "1x12 Open Alnico");
+        // choice in place of the file, named as missing.
+        EXPECT_EQ(loader.getDisplayName(Slot::A),
+                  c.request == Request::chosen
+                      ? juce::String("Good")
+                      : file.getFileNameWithoutExtension() + " missing, plays 1x12 Open Alnico");
         EXPECT_FALSE(loader.getRefusal(Slot::B).has_value());
     }
 }
