@@ -1,4 +1,5 @@
 #include "Checks.h"
+#include "ImpulseResponse.h"
 
 #include <cmath>
 
@@ -12,7 +13,6 @@ constexpr int numStockCabinets = 3;
 // The plug-in loads its cabinets on a thread of its own after prepareToPlay; a host cannot ask when
 // they are in, so the checks give them this long (they need a few milliseconds).
 constexpr int cabinetLoadMilliseconds = 1000;
-constexpr int impulseLength = 8 * testBlockSize;
 
 void checkStockChoices(CheckLog& log, juce::AudioProcessor& instance, const char* parameterId)
 {
@@ -40,34 +40,6 @@ void processSilence(juce::AudioProcessor& instance, int numBlocks)
     }
 }
 
-// Channel 0's answer to a unit impulse in both channels.
-std::vector<float> renderImpulse(juce::AudioProcessor& instance)
-{
-    juce::AudioBuffer<float> buffer(2, testBlockSize);
-    juce::MidiBuffer midi;
-    std::vector<float> response;
-    for (int start = 0; start < impulseLength; start += testBlockSize)
-    {
-        buffer.clear();
-        if (start == 0)
-        {
-            buffer.setSample(0, 0, 1.0f);
-            buffer.setSample(1, 0, 1.0f);
-        }
-        instance.processBlock(buffer, midi);
-        response.insert(response.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + testBlockSize);
-    }
-    return response;
-}
-
-double largestDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    double largest = 0.0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        largest = juce::jmax(largest, std::abs(static_cast<double>(a[i]) - b[i]));
-    return largest;
-}
-
 void checkBypassChangesTheSound(CheckLog& log, juce::AudioPluginInstance& instance)
 {
     auto* bypass = findParameter(instance, "cab_bypass");
@@ -79,14 +51,14 @@ void checkBypassChangesTheSound(CheckLog& log, juce::AudioPluginInstance& instan
     pumpMessages(cabinetLoadMilliseconds);
     processSilence(instance, 4);
 
-    const auto withCabinet = renderImpulse(instance);
+    const auto withCabinet = impulseResponseOf(instance);
     processSilence(instance, 100);
-    log.expect(largestDifference(withCabinet, renderImpulse(instance)) < 1.0e-6,
+    log.expect(largestDifference(withCabinet, impulseResponseOf(instance)) < 1.0e-6,
                "the cabinets are in " + juce::String(cabinetLoadMilliseconds) + " ms after prepareToPlay");
 
     bypass->setValueNotifyingHost(1.0f);
     processSilence(instance, 100); // the change arrives, the bypass ramps, the tails die away
-    const auto bypassed = renderImpulse(instance);
+    const auto bypassed = impulseResponseOf(instance);
 
     const auto difference = largestDifference(withCabinet, bypassed);
     log.info("largest difference between the impulse responses with and without the cabinet: " +

@@ -1,6 +1,7 @@
 #include "Checks.h"
 #include "ExpectedParameters.h"
 #include "HostStateBlock.h"
+#include "ImpulseResponse.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,7 +17,6 @@ using host_state::wrapAsHostState;
 constexpr int maxTextLength = 128;
 // The plug-in loads its cabinets on a thread of its own after prepareToPlay; they need a few ms.
 constexpr int cabinetLoadMilliseconds = 1000;
-constexpr int impulseLength = 8 * testBlockSize;
 
 juce::MemoryBlock saveState(juce::AudioPluginInstance& instance)
 {
@@ -135,28 +135,9 @@ std::vector<float> renderImpulse(juce::AudioPluginInstance& instance)
         instance.processBlock(buffer, midi);
     }
 
-    std::vector<float> response;
-    for (int start = 0; start < impulseLength; start += testBlockSize)
-    {
-        buffer.clear();
-        if (start == 0)
-        {
-            buffer.setSample(0, 0, 1.0f);
-            buffer.setSample(1, 0, 1.0f);
-        }
-        instance.processBlock(buffer, midi);
-        response.insert(response.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + testBlockSize);
-    }
+    auto response = impulseResponseOf(instance);
     instance.releaseResources();
     return response;
-}
-
-double largestDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    double largest = a.size() == b.size() ? 0.0 : 1.0e9;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        largest = juce::jmax(largest, std::abs(double(a[i]) - double(b[i])));
-    return largest;
 }
 
 void checkSlotPaths(CheckLog& log, const juce::MemoryBlock& hostState, const juce::String& pathA,
