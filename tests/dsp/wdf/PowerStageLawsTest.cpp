@@ -49,15 +49,20 @@ TEST(PowerStageHfDriveTest, MappingIsContinuousAtTheKnee)
 
 TEST(PowerStageHfDriveTest, ControlIsLimitedToItsTravel)
 {
-    WdfPowerStage stage;
-    for (double value : {-0.5, 1.5, std::nan("")})
+    // Beyond either end: that end. Not a number: no drive (from either end, so it is not the last
+    // value kept).
+    struct Case
     {
-        stage.setHfDrive(value);
-        EXPECT_GE(stage.getHfDrive(), 0.0) << value;
-        EXPECT_LE(stage.getHfDrive(), 1.0) << value;
+        double set, before, result;
+    };
+    for (const auto& c : {Case{-0.5, 0.5, 0.0}, Case{1.5, 0.5, 1.0}, Case{2.0, 0.0, 1.0},
+                          Case{std::nan(""), 1.0, 0.0}, Case{std::nan(""), 0.5, 0.0}})
+    {
+        WdfPowerStage stage;
+        stage.setHfDrive(c.before);
+        stage.setHfDrive(c.set);
+        EXPECT_EQ(stage.getHfDrive(), c.result) << c.set << " after " << c.before;
     }
-    stage.setHfDrive(2.0);
-    EXPECT_EQ(stage.getHfDrive(), 1.0);
 }
 
 TEST(PowerStageSupplyTest, EnvelopeCoefficientsAt192k)
