@@ -1,4 +1,5 @@
 #include "plugin/MonolithAmpProcessor.h"
+#include "tests/support/VariantProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,16 +18,7 @@ void runProcessBlock(benchmark::State& state, int factor, int mode, int channels
     constexpr double rate = 48000.0;
 
     MonolithAmpProcessor processor;
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(set);
-    layout.outputBuses.add(set);
-    processor.setBusesLayout(layout);
-    auto& parameters = processor.getValueTreeState();
-    parameters.getParameter("os_factor")->setValueNotifyingHost((float)factor / 2.0f);
-    parameters.getParameter("os_mode")->setValueNotifyingHost((float)mode);
-    processor.prepareToPlay(rate, blockSize);
-    processor.getIRLoader().waitUntilLoaded(5000);
+    prepareVariant(processor, channels, factor, mode, rate, blockSize);
 
     juce::AudioBuffer<float> buffer(channels, blockSize);
     juce::MidiBuffer midi;

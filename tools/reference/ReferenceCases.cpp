@@ -1,4 +1,5 @@
 #include "tools/reference/ReferenceCases.h"
+#include "tests/support/VariantProcessor.h"
 
 #include "dsp/MonolithAmpEngine.h"
 #include "plugin/MonolithAmpProcessor.h"
@@ -103,17 +104,7 @@ juce::AudioBuffer<float> renderProcessor(int factor, int mode, int channels)
 {
     constexpr int blockSize = 512;
     MonolithAmpProcessor processor;
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(set);
-    layout.outputBuses.add(set);
-    processor.setBusesLayout(layout);
-
-    auto& parameters = processor.getValueTreeState();
-    parameters.getParameter("os_factor")->setValueNotifyingHost((float)factor / 2.0f);
-    parameters.getParameter("os_mode")->setValueNotifyingHost((float)mode);
-    processor.prepareToPlay(amp_render::DemoPhrase::sampleRate, blockSize);
-    processor.getIRLoader().waitUntilLoaded(5000);
+    prepareVariant(processor, channels, factor, mode, amp_render::DemoPhrase::sampleRate, blockSize);
 
     const auto phrase = amp_render::DemoPhrase::render();
     juce::AudioBuffer<float> output(channels, phraseSamples);
