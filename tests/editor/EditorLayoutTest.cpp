@@ -2,6 +2,8 @@
 
 #include "processor/ParameterIDs.h"
 
+#include <algorithm>
+
 namespace
 {
 using namespace editor_test;
@@ -25,40 +27,49 @@ TEST(EditorLayoutTest, MonolithWindowPlacesEveryControlWhereTheLayoutSays)
     MonolithAmpProcessor processor;
     OpenEditor editor(processor);
 
-    EXPECT_EQ(editor->getWidth(), 940);
+    constexpr int W = 940;
+    EXPECT_EQ(editor->getWidth(), W);
     EXPECT_EQ(editor->getHeight(), 560);
     EXPECT_FALSE(editor->isResizable());
 
+    // The model row: seven columns of c, the six knobs first and then the toggle.
     const char* knobs[] = {"mn_gain", "mn_bass", "mn_middle", "mn_treble", "mn_hf_drive", "mn_master"};
-    const int knobX[] = {34, 160, 286, 412, 538, 664};
-    for (size_t i = 0; i < std::size(knobs); ++i)
+    constexpr int columns = 7, c = (W - 56) / columns, knobWidth = c - 12;
+    for (int k = 0; k < (int)std::size(knobs); ++k)
     {
-        EXPECT_EQ(boundsOf(*editor, knobs[i]), Rect(knobX[i], 120, 114, 134)) << knobs[i];
-        EXPECT_EQ(boundsOf(*editor, juce::String(knobs[i]) + ".caption"), Rect(knobX[i], 98, 114, 22));
+        const auto* knob = knobs[k];
+        EXPECT_EQ(boundsOf(*editor, knob), Rect(k * c + 34, 120, knobWidth, 134)) << knob;
+        EXPECT_EQ(boundsOf(*editor, juce::String(knob) + ".caption"), Rect(k * c + 34, 98, knobWidth, 22));
     }
+    constexpr int toggleColumn = 6, toggleRoom = c - 16, toggleWidth = std::min(toggleRoom, 116),
+                  togglePad = (toggleRoom - toggleWidth) / 2;
 
+    // The signal-chain row: five columns of c2.
     namespace id = amp_ui::ParameterIDs;
     const char* chainKnobs[] = {id::inputGain, id::gateThreshold, id::postHpf, id::postLpf, id::outputLevel};
-    const int chainX[] = {34, 210, 386, 562, 738};
-    for (size_t i = 0; i < std::size(chainKnobs); ++i)
-        EXPECT_EQ(boundsOf(*editor, chainKnobs[i]), Rect(chainX[i], 314, 164, 80)) << chainKnobs[i];
+    constexpr int c2 = (W - 56) / 5;
+    for (int i = 0; i < (int)std::size(chainKnobs); ++i)
+        EXPECT_EQ(boundsOf(*editor, chainKnobs[i]), Rect(i * c2 + 34, 314, c2 - 12, 80)) << chainKnobs[i];
 
-    expectPlacements(*editor, {
-                                  {"mn_master_bypass", {792, 159, 110, 34}},
-                                  {"oversamplingLabel", {650, 8, 270, 14}},
-                                  {id::osFactor, {650, 24, 90, 26}},
-                                  {id::osMode, {748, 24, 172, 26}},
-                                  {id::irAStock, {30, 446, 190, 26}},
-                                  {"loadIrA", {30, 478, 190, 26}},
-                                  {"irALabel", {30, 508, 230, 20}},
-                                  {"blendLabel", {330, 444, 280, 16}},
-                                  {id::irBlend, {330, 460, 280, 38}},
-                                  {id::cabBypass, {340, 502, 122, 26}},
-                                  {id::irPhaseInvert, {478, 502, 122, 26}},
-                                  {id::irBStock, {720, 446, 190, 26}},
-                                  {"loadIrB", {720, 478, 190, 26}},
-                                  {"irBLabel", {680, 508, 230, 20}},
-                              });
+    // The cabinet section, about the middle h.
+    constexpr int h = (W - 60) / 2;
+    expectPlacements(*editor,
+                     {
+                         {"mn_master_bypass", {toggleColumn * c + 36 + togglePad, 159, toggleWidth, 34}},
+                         {"oversamplingLabel", {650, 8, 270, 14}},
+                         {id::osFactor, {650, 24, 90, 26}},
+                         {id::osMode, {748, 24, 172, 26}},
+                         {id::irAStock, {30, 446, 190, 26}},
+                         {"loadIrA", {30, 478, 190, 26}},
+                         {"irALabel", {30, 508, 230, 20}},
+                         {"blendLabel", {h - 110, 444, 280, 16}},
+                         {id::irBlend, {h - 110, 460, 280, 38}},
+                         {id::cabBypass, {h - 100, 502, 122, 26}},
+                         {id::irPhaseInvert, {h + 38, 502, 122, 26}},
+                         {id::irBStock, {W - 220, 446, 190, 26}},
+                         {"loadIrB", {W - 220, 478, 190, 26}},
+                         {"irBLabel", {W - 260, 508, 230, 20}},
+                     });
 }
 
 struct RowCase
