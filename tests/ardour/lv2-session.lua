@@ -157,16 +157,22 @@ local function findInsert()
   return processor, processor:to_plugininsert()
 end
 
-AudioEngine:set_backend("None (Dummy)", "", "")
-AudioEngine:set_sample_rate(48000)
-AudioEngine:start()
-
-if step == "create" then
+-- A new session with a mono track "Guitar" and the plug-in inserted on it.
+local function newSessionWithThePlugin()
   assert(create_session(folder, "cinderpeak", 48000), "no session")
   local tracks = Session:new_audio_track(1, 2, nil, 1, "Guitar", ARDOUR.PresentationInfo.max_order,
                                          ARDOUR.TrackMode.Normal, true)
   local processor = ARDOUR.LuaAPI.new_plugin(Session, uri, ARDOUR.PluginType.LV2, "")
   assert(tracks:front():add_processor_by_index(processor, 0, nil, true) == 0, "not inserted")
+  return processor
+end
+
+AudioEngine:set_backend("None (Dummy)", "", "")
+AudioEngine:set_sample_rate(48000)
+AudioEngine:start()
+
+if step == "create" then
+  local processor = newSessionWithThePlugin()
   run(0.3)
   save()
   local parameters = ardourParameters(processor:to_plugininsert())
@@ -187,11 +193,7 @@ if step == "create" then
   end
   close_session()
 elseif step == "presets" then
-  assert(create_session(folder, "cinderpeak", 48000), "no session")
-  local tracks = Session:new_audio_track(1, 2, nil, 1, "Guitar", ARDOUR.PresentationInfo.max_order,
-                                         ARDOUR.TrackMode.Normal, true)
-  local processor = ARDOUR.LuaAPI.new_plugin(Session, uri, ARDOUR.PluginType.LV2, "")
-  assert(tracks:front():add_processor_by_index(processor, 0, nil, true) == 0, "not inserted")
+  local processor = newSessionWithThePlugin()
   local plugin = processor:to_plugininsert():plugin(0)
   local names = io.popen("'" .. os.getenv("RENDERER") .. "' --list-presets")
   local count = 0
