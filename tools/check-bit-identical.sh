@@ -75,7 +75,7 @@ build_renderer "$base_tree"
 "$top/build/release/tools/cinderpeak-render" "$renders/tag.wav" --quiet --no-tail \
     --save-state "$renders/default.state" >/dev/null 2>&1 || fail "cannot save a default state"
 python3 - "$renders" <<'EOF'
-import random, re, struct, sys
+import html, random, re, struct, sys
 folder = sys.argv[1]
 
 def write_cabinet(path, rate, channels, seed):
@@ -98,7 +98,7 @@ write_cabinet(folder + "/cabinet-b.wav", 44100, 2, 2)
 saved = open(folder + "/default.state", "rb").read()
 tag = re.search(rb"<([A-Za-z_][A-Za-z0-9_]*)[ />]", saved[8:]).group(1).decode()
 xml = '<?xml version="1.0" encoding="UTF-8"?>\n<%s irAPath="%s" irBPath="%s"/>' % (
-    tag, folder + "/cabinet-a.wav", folder + "/cabinet-b.wav")
+    tag, html.escape(folder + "/cabinet-a.wav"), html.escape(folder + "/cabinet-b.wav"))
 text = xml.encode("utf-8")
 with open(folder + "/user-cabinets.state", "wb") as out:
     out.write(struct.pack("<II", 0x21324356, len(text)) + text + b"\0")
