@@ -152,7 +152,7 @@ bool WdfPassiveToneStackT<T>::setTone(double newBass, double newMiddle, double n
 template <typename T> double WdfPassiveToneStackT<T>::bassTaper(double bassKnob) noexcept
 {
     const double b = std::clamp(bassKnob, 0.0, 1.0);
-    return (std::pow(10.0, bassTaperExponent * b) - 1.0) / bassTaperSpan;
+    return (std::pow(10.0, bassTaperExponent * b) - 1.0) / bassTaperSpan();
 }
 
 template <typename T>

@@ -4,6 +4,7 @@
 #include "wdflib/wdflib.h"
 
 #include <array>
+#include <cmath>
 
 namespace amp_dsp::wdf
 {
@@ -59,7 +60,8 @@ public:
     static constexpr double knobTolerance = 1.0e-5;
     // Exponent of the bass knob's audio taper, (10^(k b) - 1) / (10^k - 1).
     static constexpr double bassTaperExponent = 1.45;
-    static constexpr double bassTaperSpan = 27.183829312644534; // 10^1.45 - 1
+    // 10^k - 1, the span of the taper.
+    static double bassTaperSpan() noexcept { return std::pow(10.0, bassTaperExponent) - 1.0; }
     static constexpr double constructionOutputGain = 2.8;
     static constexpr double initialKnobPosition = 0.5;
 
