@@ -13,9 +13,9 @@ namespace amp_ui
 // low-pass, the output level, and a guard that lets no non-finite sample out.
 //
 // All three filters are second-order Butterworth sections. The cutoffs glide exponentially and are
-// applied once per 16-sample sub-block; the output gain glides linearly per sample. A non-finite
-// value inside a filter is cleared at the end of the sub-block in which it shows as NaN (an infinity
-// turns into NaN on the next sample), so the filters recover by themselves.
+// applied once per sub-block of subBlockSize samples; the output gain glides linearly per sample. A
+// non-finite value inside a filter is cleared at the end of the sub-block in which it shows as NaN (an
+// infinity turns into NaN on the next sample), so the filters recover by themselves.
 //
 // Setters and process() never allocate, lock or wait.
 class PostStage
@@ -42,35 +42,51 @@ public:
     // The filters keep state for this many channels; further channels of a block are left alone.
     static constexpr size_t maxChannels = 2;
 
-    // Ready to run at 48 kHz in stereo before the first prepare().
+    // Ready to run at amp_dsp::fallbackSampleRate on maxChannels channels before the first prepare().
     PostStage();
 
-    // Sets the filters up for the ProcessSpec's rate (1000 Hz or less is taken as 48 kHz), gives the
+    // Sets the filters up for the ProcessSpec's rate as amp_dsp::usableSampleRate takes it, gives the
     // smoothers their ramp lengths, snaps them to their targets and clears the filters.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
     // Clears the filters' state; the smoothers keep their values.
     void reset() noexcept;
 
-    // Limited to 40..200 Hz; glides there over 20 ms once prepared.
+    // Limited to [minHighPassHz, maxHighPassHz]; glides there over cutoffRampSeconds once prepared.
     void setHighPassHz(float hz) noexcept;
-    // Limited to 3000..18000 Hz; glides there over 20 ms once prepared.
+    // Limited to [minLowPassHz, maxLowPassHz]; glides there over cutoffRampSeconds once prepared.
     void setLowPassHz(float hz) noexcept;
-    // Limited to -24..24 dB; the linear gain glides there over 15 ms once prepared.
+    // Limited to [minOutputDb, maxOutputDb]; the linear gain glides there over gainRampSeconds once
+    // prepared.
     void setOutputLevelDb(float db) noexcept;
 
-    // Filters and scales the first two channels of the block in place.
+    // Filters and scales the first maxChannels channels of the block in place.
     void process(juce::dsp::AudioBlock<float>& block) noexcept;
 
-    double getSampleRate() const noexcept { return sampleRate; }
-    float getHighPassHz() const noexcept { return hpfHz; }
-    float getLowPassHz() const noexcept { return lpfHz; }
-    float getOutputDb() const noexcept { return outputDb; }
+    // Reads the stage's settings and where its glides are now; only the tests need them, nothing that
+    // plays.
+    struct TestProbe
+    {
+        static double sampleRate(const PostStage& stage) noexcept { return stage.sampleRate; }
+        // The cutoffs as last set, after their limits.
+        static float highPassHz(const PostStage& stage) noexcept { return stage.hpfHz; }
+        static float lowPassHz(const PostStage& stage) noexcept { return stage.lpfHz; }
 
-    // The cutoffs the filters currently run at, after smoothing and limits.
-    float getHighPassCutoff() const noexcept { return highPass.getCutoffFrequency(); }
-    float getLowPassCutoff() const noexcept { return lowPass.getCutoffFrequency(); }
-    float getCurrentOutputGain() const noexcept { return outputGain.getCurrentValue(); }
+        // The cutoffs the filters currently run at, after smoothing and limits.
+        static float highPassCutoff(const PostStage& stage) noexcept
+        {
+            return stage.highPass.getCutoffFrequency();
+        }
+        static float lowPassCutoff(const PostStage& stage) noexcept
+        {
+            return stage.lowPass.getCutoffFrequency();
+        }
+        // Where the output level's glide is now, as a linear gain.
+        static float currentOutputGain(const PostStage& stage) noexcept
+        {
+            return stage.outputGain.getCurrentValue();
+        }
+    };
 
 private:
     using CutoffSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
@@ -82,9 +98,9 @@ private:
     static void filterInPlace(Filter& filter, juce::dsp::AudioBlock<float>& subBlock) noexcept;
 
     double sampleRate = amp_dsp::fallbackSampleRate;
-    float hpfHz = 80.0f;
-    float lpfHz = 12000.0f;
-    float outputDb = 0.0f;
+    float hpfHz = CommonParameters::postHpf.defaultValue;
+    float lpfHz = CommonParameters::postLpf.defaultValue;
+    float outputDb = CommonParameters::outputLevel.defaultValue;
 
     Filter dcBlocker;
     Filter highPass;
@@ -93,7 +109,7 @@ private:
     // Start at the values above, so a stage used before any setter runs as its fields say.
     CutoffSmoother hpfSmoother{hpfHz};
     CutoffSmoother lpfSmoother{lpfHz};
-    juce::SmoothedValue<float> outputGain{1.0f};
+    juce::SmoothedValue<float> outputGain{juce::Decibels::decibelsToGain(outputDb)};
 };
 
 } // namespace amp_ui

@@ -9,6 +9,7 @@
 #include <vector>
 
 using amp_ui::PostStage;
+using Probe = PostStage::TestProbe;
 using namespace stage_signals;
 
 namespace
@@ -115,24 +116,24 @@ TEST(PostStageTest, CutoffsAreLimitedToTheirRangesAndBelowTheRateLimit)
         SCOPED_TRACE(testing::Message()
                      << c.hostRate << " Hz, " << c.requestedHpf << " / " << c.requestedLpf);
         PostStage stage = preparedStage(c.hostRate, c.requestedHpf, c.requestedLpf);
-        EXPECT_EQ(stage.getSampleRate(), c.hostRate > 1000 ? c.hostRate : 48000.0);
-        EXPECT_EQ(stage.getHighPassHz(), c.hpf);
-        EXPECT_EQ(stage.getLowPassHz(), c.lpf);
-        EXPECT_EQ(stage.getHighPassCutoff(), c.hpfCutoff);
-        EXPECT_EQ(stage.getLowPassCutoff(), c.lpfCutoff);
+        EXPECT_EQ(Probe::sampleRate(stage), c.hostRate > 1000 ? c.hostRate : 48000.0);
+        EXPECT_EQ(Probe::highPassHz(stage), c.hpf);
+        EXPECT_EQ(Probe::lowPassHz(stage), c.lpf);
+        EXPECT_EQ(Probe::highPassCutoff(stage), c.hpfCutoff);
+        EXPECT_EQ(Probe::lowPassCutoff(stage), c.lpfCutoff);
 
         // The limits hold while the filters run too, not only after prepare().
         juce::AudioBuffer<float> buffer(2, 64);
         buffer.clear();
         process(stage, buffer);
-        EXPECT_EQ(stage.getLowPassCutoff(), c.lpfCutoff);
+        EXPECT_EQ(Probe::lowPassCutoff(stage), c.lpfCutoff);
     }
 
     PostStage stage = preparedStage(48000.0, 100, 5000);
     stage.setHighPassHz(std::numeric_limits<float>::quiet_NaN());
     stage.setLowPassHz(std::numeric_limits<float>::infinity());
-    EXPECT_EQ(stage.getHighPassHz(), 100.0f);
-    EXPECT_EQ(stage.getLowPassHz(), 5000.0f);
+    EXPECT_EQ(Probe::highPassHz(stage), 100.0f);
+    EXPECT_EQ(Probe::lowPassHz(stage), 5000.0f);
 }
 
 // post_hpf 80 -> 160 Hz and post_lpf 12000 -> 6000 Hz at 48 kHz: the cutoffs move by one constant
@@ -149,11 +150,11 @@ TEST(PostStageTest, CutoffsGlideByEqualRatiosInSixteenSampleSteps)
         buffer.clear();
         process(stage, buffer);
         const double progress = std::min(step * 16, 960) / 960.0;
-        ASSERT_NEAR(stage.getHighPassCutoff(), 80.0 * std::pow(2.0, progress), 1e-4 * 160.0) << step;
-        ASSERT_NEAR(stage.getLowPassCutoff(), 12000.0 * std::pow(0.5, progress), 1e-4 * 12000.0) << step;
+        ASSERT_NEAR(Probe::highPassCutoff(stage), 80.0 * std::pow(2.0, progress), 1e-4 * 160.0) << step;
+        ASSERT_NEAR(Probe::lowPassCutoff(stage), 12000.0 * std::pow(0.5, progress), 1e-4 * 12000.0) << step;
     }
-    EXPECT_EQ(stage.getHighPassCutoff(), 160.0f);
-    EXPECT_EQ(stage.getLowPassCutoff(), 6000.0f);
+    EXPECT_EQ(Probe::highPassCutoff(stage), 160.0f);
+    EXPECT_EQ(Probe::lowPassCutoff(stage), 6000.0f);
 
     // Inside a longer block the steps are still 16 samples: 40 samples are 16 + 16 + 8.
     PostStage longBlock = preparedStage(48000.0, 80, 12000);
@@ -161,7 +162,7 @@ TEST(PostStageTest, CutoffsGlideByEqualRatiosInSixteenSampleSteps)
     juce::AudioBuffer<float> forty(2, 40);
     forty.clear();
     process(longBlock, forty);
-    EXPECT_NEAR(longBlock.getHighPassCutoff(), 80.0 * std::pow(2.0, 40.0 / 960.0), 1e-4 * 80.0);
+    EXPECT_NEAR(Probe::highPassCutoff(longBlock), 80.0 * std::pow(2.0, 40.0 / 960.0), 1e-4 * 80.0);
 }
 
 // The coefficients change once per sub-block of a block, whatever the block length: one 960-sample
@@ -355,7 +356,7 @@ TEST(PostStageTest, EmptyBlocksChangeNothing)
     process(stage, empty);
     juce::AudioBuffer<float> noChannels(0, 16);
     process(stage, noChannels);
-    EXPECT_EQ(stage.getHighPassCutoff(), 80.0f);
+    EXPECT_EQ(Probe::highPassCutoff(stage), 80.0f);
 }
 
 // A stage that has never been prepared already filters a stereo block as one prepared at 48 kHz.
@@ -399,7 +400,7 @@ TEST(PostStageTest, ResetClearsTheFiltersButKeepsTheSmoothers)
     juce::AudioBuffer<float> step(2, 16);
     step.clear();
     process(stage, step);
-    EXPECT_NEAR(stage.getHighPassCutoff(), 80.0 * std::pow(2.0, 496.0 / 960.0), 1e-2);
+    EXPECT_NEAR(Probe::highPassCutoff(stage), 80.0 * std::pow(2.0, 496.0 / 960.0), 1e-2);
 }
 
 // A new preparation ends any glide at its target: the host may re-prepare with parameters that moved.
@@ -412,16 +413,16 @@ TEST(PostStageTest, PrepareSnapsGlidesToTheirTargets)
     juce::AudioBuffer<float> buffer(2, 16);
     buffer.clear();
     process(stage, buffer);
-    ASSERT_LT(stage.getHighPassCutoff(), 160.0f);
+    ASSERT_LT(Probe::highPassCutoff(stage), 160.0f);
 
     stage.prepare(spec(44100.0));
-    EXPECT_EQ(stage.getHighPassCutoff(), 160.0f);
-    EXPECT_EQ(stage.getLowPassCutoff(), 6000.0f);
-    EXPECT_NEAR(stage.getCurrentOutputGain(), dbToGain(24.0), 1e-5);
+    EXPECT_EQ(Probe::highPassCutoff(stage), 160.0f);
+    EXPECT_EQ(Probe::lowPassCutoff(stage), 6000.0f);
+    EXPECT_NEAR(Probe::currentOutputGain(stage), dbToGain(24.0), 1e-5);
 
     juce::AudioBuffer<float> ones(1, 16);
     juce::FloatVectorOperations::fill(ones.getWritePointer(0), 1.0f, 16);
     process(stage, ones);
-    EXPECT_EQ(stage.getHighPassCutoff(), 160.0f);
-    EXPECT_NEAR(stage.getCurrentOutputGain(), dbToGain(24.0), 1e-5);
+    EXPECT_EQ(Probe::highPassCutoff(stage), 160.0f);
+    EXPECT_NEAR(Probe::currentOutputGain(stage), dbToGain(24.0), 1e-5);
 }
