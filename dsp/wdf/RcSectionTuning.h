@@ -7,9 +7,10 @@
 namespace amp_dsp::wdf
 {
 
-// How both first-order RC sections take a sample rate and a corner: rates of 1000 Hz or less are
-// not believed, the corner is limited to [1 Hz, 0.45 fs], the capacitance comes from the unclamped
-// resistance and is at least 1 pF, and the resistor is at least 10 ohms.
+// How both first-order RC sections take a sample rate and a corner: the rate as
+// amp_dsp::usableSampleRate takes it, the corner limited to [lowestCorner, amp_dsp::highestCorner],
+// the capacitance from the unclamped resistance and at least smallestCapacitance, and the resistor at
+// least smallestResistance.
 struct RcSectionTuning
 {
     static constexpr double lowestCorner = 1.0;

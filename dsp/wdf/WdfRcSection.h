@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/SampleRateRule.h"
 #include "wdflib/wdflib.h"
 
 namespace amp_dsp::wdf
@@ -34,11 +35,11 @@ template <typename T, RcResponse Response> class WdfRcSectionT
     static constexpr bool highPass = Response == RcResponse::highPass;
 
 public:
-    // Rates of 1000 Hz or less are taken as 48 kHz. Clears the capacitor's state.
+    // Takes the rate as RcSectionTuning::usableRate does. Clears the capacitor's state.
     void prepare(double sampleRate);
 
-    // Retunes the corner for the given resistance. The corner is limited to [1 Hz, 0.45 fs], the
-    // capacitance to at least 1 pF and the resistor to at least 10 ohms.
+    // Retunes the corner for the given resistance, with the corner, the capacitance and the resistor
+    // limited as RcSectionTuning limits them.
     void setCutoff(double hz, double resistance);
 
     // One sample; returns the negated filtered input.
@@ -80,7 +81,7 @@ private:
     // The capacitor's port resistance at the present rate, and the two gains of the step from it.
     void updateGains() noexcept;
 
-    double sampleRate = 48000.0;
+    double sampleRate = amp_dsp::fallbackSampleRate;
     double capacitance;
     double resistance;
     double capacitorPortResistance = 0.0;
