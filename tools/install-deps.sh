@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core
-  patch liblilv-dev sordi libjack-jackd2-dev jackd2
+  patch python3 liblilv-dev sordi libjack-jackd2-dev jackd2
   ardour libebur128-dev
 )
 

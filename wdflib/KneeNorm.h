@@ -52,7 +52,8 @@ inline constexpr int wholeFifthOctaves = 11; // 2^(-5 p d) is taken as 2^(-11 d)
 inline constexpr int largestOctave = 64;
 
 // 2^(-p f) c^(p s) for the cell centres c = 1 + (i + 1/2) / 32, rounded, by [s = +1][f][i],
-// s = -1 first.
+// s = -1 first. This table and nodePowers are written by tools/generate-kneenorm-tables.py from the
+// constants here, and the test build checks that they are still what it writes.
 inline constexpr int octaveCellCount = 2 * fifths * cellsPerOctave;
 // clang-format off
 inline constexpr std::array<double, octaveCellCount> octaveCellPowers = {
@@ -170,7 +171,7 @@ inline constexpr std::array<double, cellsPerOctave> inverseCellCentres = makeInv
 inline constexpr int nodesPerUnit = 32; // nodes k / 32 over [0, 1], which w spans
 inline constexpr double nodeSpacing = 1.0 / nodesPerUnit;
 
-// (1 + k / 32)^q, k = 0..32.
+// (1 + k / 32)^q, k = 0..32 (tools/generate-kneenorm-tables.py).
 inline constexpr std::array<SplitDouble, nodesPerUnit + 1> nodePowers = {{
     SplitDouble{0x1.0000000000000p+0, 0.0},
     SplitDouble{0x1.039b19b6c60cap+0, -0x1.62cecdd49b4b1p-54},
