@@ -45,11 +45,11 @@ renders=$work/renders
 rm -rf "$renders"
 mkdir -p "$renders/work" "$renders/base"
 
-# The base worktree: made once, then moved to each requested revision.
-git -C "$top" worktree prune
+# The base worktree: made once, then moved to each requested revision. --force takes the folder back
+# when it was deleted by hand and git still has it registered.
 if [[ ! -e $base_tree/.git ]]; then
     rm -rf "$base_tree"
-    git -C "$top" worktree add --detach --quiet "$base_tree" "$base_commit"
+    git -C "$top" worktree add --force --detach --quiet "$base_tree" "$base_commit"
 else
     git -C "$base_tree" checkout --detach --quiet --force "$base_commit"
     git -C "$base_tree" clean -fdq -e build
