@@ -1,58 +1,20 @@
 #include "dsp/cabinet/DualIRLoader.h"
 #include "dsp/SampleRateRule.h"
 
+#include "dsp/cabinet/CabinetNames.h"
+#include "dsp/cabinet/DecodedResponse.h"
 #include "dsp/cabinet/ImpulseResponseLimits.h"
 #include "dsp/cabinet/ImpulseResponsePreparation.h"
-#include "dsp/cabinet/StockCabinet.h"
 
 #include <chrono>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace amp_dsp
 {
-namespace
-{
-// Infinity and every NaN: all exponent bits set.
-bool isNonFinite(float value) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return (bits & 0x7f800000u) == 0x7f800000u;
-}
-
-// The stock names as shared strings, so that a stock request made on the audio thread (host
-// automation) copies a reference instead of allocating.
-const juce::String& stockDisplayName(int stockIndex)
-{
-    static const std::array<juce::String, 3> names{juce::String(getStockCabinet(0).name),
-                                                   juce::String(getStockCabinet(1).name),
-                                                   juce::String(getStockCabinet(2).name)};
-    return names[static_cast<size_t>(getStockCabinet(stockIndex).id)];
-}
-
-// The name shown for a stock cabinet that stands in for a restored project's file, missing or
-// unreadable: the file's own name and what plays instead. The name is cut at the last separator of
-// either system, so that a project saved on the other one (C:\Users\... here, /home/... on Windows)
-// shows the file's name and not its whole path.
-juce::String standInDisplayName(const juce::String& missingPath, int stockIndex)
-{
-    const auto fileName =
-        missingPath.fromLastOccurrenceOf("/", false, false).fromLastOccurrenceOf("\\", false, false);
-    const auto name =
-        fileName.containsChar('.') ? fileName.upToLastOccurrenceOf(".", false, false) : fileName;
-    return name + " missing, plays " + stockDisplayName(stockIndex);
-}
-
-// Equal-power crossfade from the outgoing (cos) to the incoming (sin) response.
-constexpr float quarterTurn = juce::MathConstants<float>::halfPi;
-} // namespace
-
 DualIRLoader::DualIRLoader() : juce::Thread("Corvane_IRLoaderWorker")
 {
     // The shared stock names are made here rather than by a first stock request on the audio thread.
-    stockDisplayName(0);
+    stockCabinetName(0);
     startThread(juce::Thread::Priority::background);
 }
 
@@ -72,7 +34,7 @@ void DualIRLoader::loadStock(Slot slot, int stockIndex)
 {
     {
         const std::lock_guard<std::mutex> lock(requestLock);
-        requestStock(slotFor(slot), stockIndex, {});
+        requestsFor(slot).requestStock(stockIndex, {});
     }
     notify();
 }
@@ -84,8 +46,8 @@ void DualIRLoader::loadFile(Slot slot, const juce::File& file)
 
     {
         const std::lock_guard<std::mutex> lock(requestLock);
-        auto& s = slotFor(slot);
-        requestFile(s, file, s.currentStockIndex, false);
+        auto& book = requestsFor(slot);
+        book.requestFile(file, book.getStockIndex(), false);
     }
     notify();
 }
@@ -94,7 +56,7 @@ void DualIRLoader::loadRestoredFile(Slot slot, const juce::File& file, int stock
 {
     {
         const std::lock_guard<std::mutex> lock(requestLock);
-        requestFile(slotFor(slot), file, stockIndex, true);
+        requestsFor(slot).requestFile(file, stockIndex, true);
     }
     notify();
 }
@@ -103,82 +65,39 @@ void DualIRLoader::loadStockInPlaceOf(Slot slot, int stockIndex, const juce::Str
 {
     {
         const std::lock_guard<std::mutex> lock(requestLock);
-        requestStock(slotFor(slot), stockIndex, missingPath);
+        requestsFor(slot).requestStock(stockIndex, missingPath);
     }
     notify();
-}
-
-void DualIRLoader::requestStock(IRSlot& s, int stockIndex, const juce::String& standInPath)
-{
-    LoadRequest request;
-    request.stockIndex = stockIndex;
-    request.path = standInPath;
-    queue(s, request);
-    s.displayName =
-        standInPath.isEmpty() ? stockDisplayName(stockIndex) : standInDisplayName(standInPath, stockIndex);
-    s.refusal.reason = IRDecodeResult::decoded;
-}
-
-void DualIRLoader::requestFile(IRSlot& s, const juce::File& file, int stockIndex, bool fallsBackToStock)
-{
-    LoadRequest request;
-    request.isFile = true;
-    request.stockIndex = stockIndex;
-    request.path = file.getFullPathName();
-    request.fallsBackToStock = fallsBackToStock;
-    queue(s, request);
-    s.displayName = file.getFileNameWithoutExtension();
-    s.refusal.reason = IRDecodeResult::decoded;
-}
-
-// The request replaces any still pending, and becomes the slot's current source.
-void DualIRLoader::queue(IRSlot& s, const LoadRequest& request)
-{
-    s.request = request;
-    s.request.pending = true;
-    s.currentIsFile = request.isFile;
-    s.currentStockIndex = request.stockIndex;
-    s.currentPath = request.path;
-    s.currentFallsBackToStock = request.fallsBackToStock;
-    s.requestSerial.fetch_add(1);
 }
 
 juce::String DualIRLoader::getFilePath(Slot slot) const
 {
     const std::lock_guard<std::mutex> lock(requestLock);
-    return slotFor(slot).currentPath;
+    return requestsFor(slot).getFilePath();
 }
 
 juce::String DualIRLoader::getDisplayName(Slot slot) const
 {
     const std::lock_guard<std::mutex> lock(requestLock);
-    return slotFor(slot).displayName;
+    return requestsFor(slot).getDisplayName();
 }
 
 int DualIRLoader::getSourceSampleRate(Slot slot) const noexcept
 {
-    return slotFor(slot).sourceRate.load();
+    return slots[static_cast<size_t>(slot)].getSourceRate();
 }
 
 std::optional<DualIRLoader::Refusal> DualIRLoader::getRefusal(Slot slot) const
 {
     const std::lock_guard<std::mutex> lock(requestLock);
-    const auto& refusal = slotFor(slot).refusal;
-    if (refusal.reason == IRDecodeResult::decoded)
-        return std::nullopt;
-    return refusal;
-}
-
-bool DualIRLoader::isSettled(const IRSlot& slot) noexcept
-{
-    return !slot.request.pending && !slot.loading;
+    return requestsFor(slot).getRefusal();
 }
 
 bool DualIRLoader::waitUntilLoaded(int timeoutMilliseconds) const
 {
     std::unique_lock<std::mutex> lock(requestLock);
     return loadFinished.wait_for(lock, std::chrono::milliseconds(juce::jmax(0, timeoutMilliseconds)),
-                                 [this] { return isSettled(slots[0]) && isSettled(slots[1]); });
+                                 [this] { return requests[0].isSettled() && requests[1].isSettled(); });
 }
 
 int DualIRLoader::responseCapacityFor(double rate) noexcept
@@ -210,7 +129,7 @@ void DualIRLoader::prepare(const juce::dsp::ProcessSpec& spec)
                                       static_cast<juce::uint32>(channels)};
 
     {
-        const std::lock_guard<std::mutex> requests(requestLock);
+        const std::lock_guard<std::mutex> requestsHeld(requestLock);
         const std::lock_guard<std::mutex> installation(installLock);
 
         const auto rateChanged = !prepared.load() || std::abs(sampleRate.load() - rate) > sameRateTolerance;
@@ -241,61 +160,25 @@ void DualIRLoader::prepare(const juce::dsp::ProcessSpec& spec)
         }
         input.reset();
 
-        blend.reset(normalised.sampleRate, blendRampSeconds);
-        wetLevel.reset(normalised.sampleRate, bypassRampSeconds);
-        phaseB.reset(normalised.sampleRate, phaseRampSeconds);
+        mixer.prepare(normalised.sampleRate, blendRampSeconds, phaseRampSeconds, bypassRampSeconds);
 
-        for (auto& slot : slots)
-            prepareSlot(slot, normalised, rateChanged);
+        const auto fadeLength =
+            juce::jmax(minimumFadeLength, juce::roundToInt(normalised.sampleRate * crossfadeSeconds));
+        for (size_t s = 0; s < slots.size(); ++s)
+        {
+            slots[s].prepare(normalised, layout, fadeLength);
+            // The responses were prepared for the old rate: the current sources are loaded again and
+            // switched in at once. A request still pending is prepared at the new rate anyway.
+            if (rateChanged)
+            {
+                slots[s].switchNextInstantly();
+                requests[s].requestCurrentAgain();
+            }
+        }
 
         prepared.store(true);
     }
     notify();
-}
-
-void DualIRLoader::prepareSlot(IRSlot& slot, const juce::dsp::ProcessSpec& spec, bool rateChanged)
-{
-    const auto channels = static_cast<int>(spec.numChannels);
-    const auto block = static_cast<int>(spec.maximumBlockSize);
-    for (auto* buffer : {&slot.wetBuffer, &slot.fadeBuffer})
-    {
-        if (buffer->getNumChannels() != channels || buffer->getNumSamples() != block)
-            buffer->setSize(channels, block);
-        buffer->clear();
-    }
-
-    slot.fadeLength = juce::jmax(minimumFadeLength, juce::roundToInt(spec.sampleRate * crossfadeSeconds));
-    slot.fadePosition = 0;
-
-    // An engine keeps its response; one cut for another layout is cut again (a change of rate reloads
-    // the slot besides, below).
-    for (auto& engine : slot.engines)
-    {
-        engine.prepare(layout, channels);
-        engine.reset();
-    }
-
-    if (!rateChanged)
-        return;
-
-    // The responses were prepared for the old rate: load the current sources again and switch them in
-    // at once. A request still pending is prepared at the new rate anyway. A response that was waiting
-    // or fading in is dropped: the active engine goes on playing what it played.
-    slot.instantSwitch.store(true);
-    if (slot.state.exchange(idle, std::memory_order_acq_rel) != idle)
-    {
-        slot.waiting.reset();
-        publishSourceRate(slot);
-    }
-    if (!slot.request.pending)
-    {
-        LoadRequest current;
-        current.isFile = slot.currentIsFile;
-        current.stockIndex = slot.currentStockIndex;
-        current.path = slot.currentPath;
-        current.fallsBackToStock = slot.currentFallsBackToStock;
-        queue(slot, current);
-    }
 }
 
 void DualIRLoader::reset()
@@ -304,12 +187,7 @@ void DualIRLoader::reset()
 
     input.reset();
     for (auto& slot : slots)
-    {
-        for (auto& engine : slot.engines)
-            engine.reset();
-        slot.wetBuffer.clear();
-        slot.fadeBuffer.clear();
-    }
+        slot.reset();
     dryBuffer.clear();
 }
 
@@ -328,17 +206,17 @@ void DualIRLoader::run()
         }
 
         auto didSomething = false;
-        for (auto& slot : slots)
+        for (size_t s = 0; s < slots.size(); ++s)
         {
             if (threadShouldExit())
                 break;
 
             LoadRequest request;
             unsigned serial = 0;
-            if (takeRequest(slot, request, serial))
+            if (takeRequest(s, request, serial))
             {
                 didSomething = true;
-                load(slot, request, serial);
+                load(s, request, serial);
             }
         }
 
@@ -347,28 +225,28 @@ void DualIRLoader::run()
     }
 }
 
-bool DualIRLoader::takeRequest(IRSlot& slot, LoadRequest& taken, unsigned& serial)
+bool DualIRLoader::takeRequest(size_t index, LoadRequest& taken, unsigned& serial)
 {
     const std::lock_guard<std::mutex> lock(requestLock);
-    if (!slot.request.pending)
-        return false;
-
-    taken = slot.request;
-    serial = slot.requestSerial.load();
-    slot.request.pending = false;
-    slot.loading = true;
-    return true;
+    return requests[index].take(taken, serial);
 }
 
-void DualIRLoader::load(IRSlot& slot, const LoadRequest& request, unsigned serial)
+void DualIRLoader::load(size_t index, const LoadRequest& request, unsigned serial)
 {
+    auto& slot = slots[index];
+    const auto& book = requests[index];
     // A load gives up as soon as the loader is destroyed or a newer request for the slot (a prepare at
     // another rate makes one too) has made it pointless.
-    const StopCheck shouldStop = [this, &slot, serial]
-    { return threadShouldExit() || slot.requestSerial.load() != serial; };
+    const StopCheck shouldStop = [this, &book, serial]
+    { return threadShouldExit() || book.isSupersededSince(serial); };
+    const auto slotPlaysNothing = [this, &slot]
+    {
+        const std::lock_guard<std::mutex> installation(installLock);
+        return slot.heardResponse() == nullptr;
+    };
 
     DecodedResponse decoded;
-    if (decode(slot, request, decoded, shouldStop))
+    if (decoded.decode(request, shouldStop, slotPlaysNothing))
     {
         const auto target = readLoadTarget();
         auto response =
@@ -378,60 +256,12 @@ void DualIRLoader::load(IRSlot& slot, const LoadRequest& request, unsigned seria
 
         // A conversion that was stopped is empty; one that overflowed is not finite.
         if (isPlayableResponse(response) && waitForFreeEngine(slot, shouldStop))
-            install(slot, std::move(response), std::move(decoded), target);
-    }
-    finishLoad(slot, request, serial, decoded.refusal);
-}
-
-// A file that cannot be decoded leaves the slot as it was, with two exceptions, which play the stock
-// choice instead: a restored project's file, and any file when the slot has nothing to play at all.
-bool DualIRLoader::decode(IRSlot& slot, const LoadRequest& request, DecodedResponse& decoded,
-                          const StopCheck& shouldStop)
-{
-    auto& source = decoded.source;
-    const auto result =
-        decodeImpulseResponse(request, decoded.buffer, decoded.sourceRate, source.name, shouldStop);
-    if (result == IRDecodeResult::decoded)
-    {
-        source.isFile = request.isFile;
-        source.stockIndex = request.stockIndex;
-        source.path = request.path;
-        // A stock cabinet standing in for a restored project's file that was not there, or was a folder.
-        if (!request.isFile && request.path.isNotEmpty())
         {
-            source.name = standInDisplayName(request.path, request.stockIndex);
-            decoded.refusal =
-                juce::File::isAbsolutePath(request.path) && juce::File(request.path).isDirectory()
-                    ? IRDecodeResult::notRegularFile
-                    : IRDecodeResult::missing;
+            decoded.source.sourceRate = juce::roundToInt(decoded.sourceRate);
+            install(slot, response, std::move(decoded.source), target);
         }
-        return true;
     }
-
-    if (!request.isFile || result == IRDecodeResult::stopped || shouldStopNow(shouldStop))
-        return false;
-    decoded.refusal = result;
-
-    bool playsNothing = false;
-    {
-        const std::lock_guard<std::mutex> installation(installLock);
-        playsNothing = heardResponse(slot) == nullptr;
-    }
-    if (!request.fallsBackToStock && !playsNothing)
-        return false;
-
-    LoadRequest stock;
-    stock.stockIndex = request.stockIndex;
-    if (decodeImpulseResponse(stock, decoded.buffer, decoded.sourceRate, source.name, shouldStop) !=
-        IRDecodeResult::decoded)
-        return false;
-
-    source.isFile = false;
-    source.stockIndex = request.stockIndex;
-    source.path = request.fallsBackToStock ? request.path : juce::String();
-    if (request.fallsBackToStock)
-        source.name = standInDisplayName(request.path, request.stockIndex);
-    return true;
+    finishLoad(index, request, serial, decoded.refusal);
 }
 
 DualIRLoader::LoadTarget DualIRLoader::readLoadTarget()
@@ -440,24 +270,16 @@ DualIRLoader::LoadTarget DualIRLoader::readLoadTarget()
     return {sampleRate.load(), rateGeneration};
 }
 
-// The free engine is the one the audio thread does not play. A response still waiting in it unheard is
-// taken back; during a crossfade both engines play, so the worker waits for its end.
-bool DualIRLoader::waitForFreeEngine(IRSlot& slot, const StopCheck& shouldStop)
+// During a crossfade both engines play, so the worker waits for its end.
+bool DualIRLoader::waitForFreeEngine(CabinetSlot& slot, const StopCheck& shouldStop)
 {
     for (;;)
     {
-        auto seen = static_cast<int>(ready);
-        const auto tookBack = slot.state.compare_exchange_strong(seen, idle, std::memory_order_acq_rel,
-                                                                 std::memory_order_acquire);
-        if (tookBack || seen == idle)
+        bool tookBack = false;
+        if (slot.freeOtherEngine(tookBack))
         {
             const std::lock_guard<std::mutex> installation(installLock);
-            // Idle after ready without a take-back: the audio thread has switched to the waiting
-            // response. (A prepare that drops it clears the record itself.)
-            if (!tookBack && slot.waiting.has_value())
-                slot.playing = std::move(slot.waiting);
-            slot.waiting.reset();
-            publishSourceRate(slot);
+            slot.recordFreedEngine(tookBack);
             return true;
         }
 
@@ -468,8 +290,8 @@ bool DualIRLoader::waitForFreeEngine(IRSlot& slot, const StopCheck& shouldStop)
     }
 }
 
-void DualIRLoader::install(IRSlot& slot, juce::AudioBuffer<float>&& response, DecodedResponse&& decoded,
-                           const LoadTarget& target)
+void DualIRLoader::install(CabinetSlot& slot, const juce::AudioBuffer<float>& response,
+                           InstalledResponse&& source, const LoadTarget& target)
 {
     const std::lock_guard<std::mutex> installation(installLock);
 
@@ -477,80 +299,24 @@ void DualIRLoader::install(IRSlot& slot, juce::AudioBuffer<float>&& response, De
     if (target.rateGeneration != rateGeneration)
         return;
 
-    // The response is cut into partitions here, on the worker; when the audio thread takes the engine,
-    // it convolves the input's history at once, as if it had always been loaded.
-    auto& engine = slot.engines[static_cast<size_t>(1 - slot.activeEngine)];
-    engine.load(response, layout, numChannels.load());
-
-    decoded.source.sourceRate = juce::roundToInt(decoded.sourceRate);
-    decoded.source.rateGeneration = target.rateGeneration;
-    slot.waiting = std::move(decoded.source);
-    publishSourceRate(slot);
-    slot.state.store(ready, std::memory_order_release);
+    source.rateGeneration = target.rateGeneration;
+    slot.install(response, layout, numChannels.load(), std::move(source));
 }
 
-const DualIRLoader::InstalledResponse* DualIRLoader::heardResponse(const IRSlot& slot) noexcept
-{
-    if (slot.waiting.has_value())
-        return &*slot.waiting;
-    return slot.playing.has_value() ? &*slot.playing : nullptr;
-}
-
-void DualIRLoader::publishSourceRate(IRSlot& slot) noexcept
-{
-    if (const auto* heard = heardResponse(slot))
-        slot.sourceRate.store(heard->sourceRate);
-}
-
-// The name and path follow the request until the load ends; then, unless a newer request came in, they
-// are those of what the slot plays: the new response, or after a failure the previous one.
-void DualIRLoader::finishLoad(IRSlot& slot, const LoadRequest& request, unsigned serial,
+void DualIRLoader::finishLoad(size_t index, const LoadRequest& request, unsigned serial,
                               IRDecodeResult refusal)
 {
     {
         const std::lock_guard<std::mutex> lock(requestLock);
-        slot.loading = false;
-        if (!slot.request.pending)
+        auto& book = requests[index];
+        if (book.finish(request, refusal))
         {
-            // A newer request would have cleared it; the file's own refusal outlives reloads of it.
-            if (refusal != IRDecodeResult::decoded)
-                slot.refusal = {refusal, request.path};
-
             const std::lock_guard<std::mutex> installation(installLock);
-            if (const auto* heard = heardResponse(slot))
-            {
-                slot.displayName = heard->name;
-                slot.currentIsFile = heard->isFile;
-                slot.currentStockIndex = heard->stockIndex;
-                slot.currentPath = heard->path;
-                slot.currentFallsBackToStock = false;
-                reloadIfConvertedForAnotherRate(slot, *heard, serial);
-            }
+            if (const auto* heard = slots[index].heardResponse())
+                book.followHeard(*heard, rateGeneration, serial);
         }
     }
     loadFinished.notify_all();
-}
-
-// A prepare at a new rate queues each slot's newest request, or its current source when none is
-// pending. When that request fails (a file that cannot be decoded, asked for just before the change),
-// the slot is left with the response converted for the old rate, which its engine, prepared for the
-// new one, would convert a second time. So the source of what the slot plays is loaded once more,
-// after any failed load but the failure of that reload itself, which leaves nothing better to load; a
-// file of it that can no longer be read gives way to the slot's stock choice, keeping its path, as a
-// restored project's missing file does.
-void DualIRLoader::reloadIfConvertedForAnotherRate(IRSlot& slot, const InstalledResponse& heard,
-                                                   unsigned finishedSerial)
-{
-    if (heard.rateGeneration == rateGeneration || finishedSerial == slot.reloadSerial)
-        return;
-
-    LoadRequest again;
-    again.isFile = heard.isFile;
-    again.stockIndex = heard.stockIndex;
-    again.path = heard.path;
-    again.fallsBackToStock = heard.isFile;
-    queue(slot, again);
-    slot.reloadSerial = slot.requestSerial.load();
 }
 
 //==============================================================================
@@ -558,17 +324,17 @@ void DualIRLoader::reloadIfConvertedForAnotherRate(IRSlot& slot, const Installed
 
 void DualIRLoader::setBlend(float newBlend) noexcept
 {
-    blend.setTargetValue(std::isfinite(newBlend) ? juce::jlimit(0.0f, 1.0f, newBlend) : 0.0f);
+    mixer.setBlend(newBlend);
 }
 
 void DualIRLoader::setCabBypass(bool bypassed) noexcept
 {
-    wetLevel.setTargetValue(bypassed ? 0.0f : 1.0f);
+    mixer.setCabBypass(bypassed);
 }
 
 void DualIRLoader::setPhaseInvertB(bool inverted) noexcept
 {
-    phaseB.setTargetValue(inverted ? -1.0f : 1.0f);
+    mixer.setPhaseInvertB(inverted);
 }
 
 void DualIRLoader::process(const juce::dsp::AudioBlock<float>& block) noexcept
@@ -603,159 +369,27 @@ void DualIRLoader::processChunk(const juce::dsp::AudioBlock<float>& chunk) noexc
     std::array<bool, 2> fading{}, audible{};
     for (size_t s = 0; s < slots.size(); ++s)
     {
-        auto& slot = slots[s];
-        fading[s] = pickUp(slot);
-        audible[s] = slot.hasIR && (fading[s] || !isSilent(static_cast<Slot>(s)));
+        fading[s] = slots[s].pickUp();
+        audible[s] = slots[s].hasResponse() && (fading[s] || !mixer.isSilent(s == 0));
     }
 
-    const auto prepared = static_cast<size_t>(dryBuffer.getNumChannels());
+    const auto preparedChannels = static_cast<size_t>(dryBuffer.getNumChannels());
     for (size_t start = 0; start < length;)
     {
         const auto piece = juce::jmin(length - start, static_cast<size_t>(input.samplesToBoundary()));
         std::array<const float*, 2> in{};
-        for (size_t c = 0; c < prepared; ++c)
+        for (size_t c = 0; c < preparedChannels; ++c)
             in[c] = dryBuffer.getReadPointer(static_cast<int>(c), static_cast<int>(start));
         input.push(in.data(), static_cast<int>(piece));
 
         for (size_t s = 0; s < slots.size(); ++s)
-        {
-            auto& slot = slots[s];
-            std::array<float*, 2> wet{}, incoming{};
-            for (size_t c = 0; c < prepared; ++c)
-            {
-                wet[c] = slot.wetBuffer.getWritePointer(static_cast<int>(c), static_cast<int>(start));
-                incoming[c] = slot.fadeBuffer.getWritePointer(static_cast<int>(c), static_cast<int>(start));
-            }
-            const auto active = static_cast<size_t>(slot.activeEngine);
-            if (audible[s])
-                slot.engines[active].process(input, wet.data(), static_cast<int>(piece));
-            if (fading[s])
-                slot.engines[1 - active].process(input, incoming.data(), static_cast<int>(piece));
-        }
+            slots[s].convolve(input, preparedChannels, start, static_cast<int>(piece), audible[s], fading[s]);
         start += piece;
     }
 
     for (size_t s = 0; s < slots.size(); ++s)
-        finishSlot(slots[s], fading[s], audible[s], length, channels);
+        slots[s].finish(dryBuffer, fading[s], audible[s], length, channels);
 
-    mix(chunk);
-}
-
-// A slot whose share of the mix is exactly 0 for the whole chunk is not convolved: its engines start
-// again from the shared history whenever it is heard, so skipping changes no output sample.
-bool DualIRLoader::isSilent(Slot slot) const noexcept
-{
-    const auto settled = [](const juce::SmoothedValue<float>& value, float at)
-    { return !value.isSmoothing() && value.getCurrentValue() == at; };
-
-    if (settled(wetLevel, 0.0f))
-        return true;
-    return slot == Slot::A ? settled(blend, 1.0f) : settled(blend, 0.0f);
-}
-
-// Takes a response the worker has made ready. Exactly one of this claim and the worker's take-back
-// succeeds; returns true when the slot is crossfading afterwards.
-bool DualIRLoader::pickUp(IRSlot& slot) noexcept
-{
-    auto seen = slot.state.load(std::memory_order_acquire);
-    if (seen == ready)
-    {
-        if (!slot.state.compare_exchange_strong(seen, crossfading, std::memory_order_acq_rel,
-                                                std::memory_order_acquire))
-            return false; // the worker took it back for a newer one
-
-        // The first response, and the first after a change of rate, replaces the dry signal at once.
-        if (slot.instantSwitch.exchange(false) || !slot.hasIR)
-        {
-            slot.activeEngine = 1 - slot.activeEngine;
-            slot.hasIR = true;
-            slot.state.store(idle, std::memory_order_release);
-            return false;
-        }
-
-        slot.fadePosition = 0;
-        return true;
-    }
-
-    return seen == crossfading;
-}
-
-// The slot's output for the mix: the dry signal before it has a response, silence when it was not
-// convolved, and the crossfade's progress.
-void DualIRLoader::finishSlot(IRSlot& slot, bool fading, bool audible, size_t length,
-                              size_t channels) noexcept
-{
-    auto wet = juce::dsp::AudioBlock<float>(slot.wetBuffer)
-                   .getSubsetChannelBlock(0, channels)
-                   .getSubBlock(0, length);
-    if (!slot.hasIR)
-    {
-        wet.copyFrom(juce::dsp::AudioBlock<float>(dryBuffer)
-                         .getSubsetChannelBlock(0, channels)
-                         .getSubBlock(0, length));
-        return;
-    }
-    if (!audible)
-    {
-        wet.clear();
-        return;
-    }
-    if (!fading)
-        return;
-
-    crossfade(slot, wet, length, channels);
-    if (slot.fadePosition >= juce::jmax(1, slot.fadeLength))
-    {
-        slot.activeEngine = 1 - slot.activeEngine;
-        slot.state.store(idle, std::memory_order_release);
-    }
-}
-
-void DualIRLoader::crossfade(IRSlot& slot, const juce::dsp::AudioBlock<float>& wet, size_t length,
-                             size_t channels) noexcept
-{
-    const auto fadeSamples = juce::jmax(1, slot.fadeLength);
-    for (size_t i = 0; i < length; ++i)
-    {
-        const auto progress =
-            juce::jlimit(0.0f, 1.0f, static_cast<float>(slot.fadePosition) / static_cast<float>(fadeSamples));
-        const auto theta = progress * quarterTurn;
-        const auto in = std::sin(theta);
-        const auto out = std::cos(theta);
-
-        for (size_t c = 0; c < channels; ++c)
-        {
-            auto* outgoing = wet.getChannelPointer(c);
-            const auto* incoming = slot.fadeBuffer.getReadPointer(static_cast<int>(c));
-            outgoing[i] = in * incoming[i] + out * outgoing[i];
-        }
-
-        if (slot.fadePosition < fadeSamples)
-            ++slot.fadePosition;
-    }
-}
-
-void DualIRLoader::mix(const juce::dsp::AudioBlock<float>& chunk) noexcept
-{
-    const auto channels = chunk.getNumChannels();
-    const auto length = chunk.getNumSamples();
-    const auto& a = slotFor(Slot::A).wetBuffer;
-    const auto& b = slotFor(Slot::B).wetBuffer;
-
-    for (size_t i = 0; i < length; ++i)
-    {
-        const auto e = blend.getNextValue();
-        const auto g = phaseB.getNextValue();
-        const auto l = wetLevel.getNextValue();
-        const auto n = static_cast<int>(i);
-
-        for (size_t c = 0; c < channels; ++c)
-        {
-            const auto ch = static_cast<int>(c);
-            const auto y = ((g * e) * b.getSample(ch, n) + (1.0f - e) * a.getSample(ch, n)) * l +
-                           (1.0f - l) * dryBuffer.getSample(ch, n);
-            chunk.setSample(ch, n, isNonFinite(y) ? 0.0f : y);
-        }
-    }
+    mixer.mix(chunk, slots[0].getWet(), slots[1].getWet(), dryBuffer);
 }
 } // namespace amp_dsp

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "dsp/SampleRateRule.h"
+#include "dsp/cabinet/CabinetMixer.h"
+#include "dsp/cabinet/CabinetSlot.h"
 #include "dsp/cabinet/ConvolverInput.h"
 #include "dsp/cabinet/ConvolverLayout.h"
 #include "dsp/cabinet/IRDecodeResult.h"
 #include "dsp/cabinet/IRLoadRequest.h"
+#include "dsp/cabinet/InstalledResponse.h"
+#include "dsp/cabinet/SlotRequestBook.h"
 #include "dsp/cabinet/StopCheck.h"
-#include "dsp/cabinet/ZeroLatencyConvolver.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -26,6 +29,10 @@ namespace amp_dsp
 // engine to the audio thread (idle -> ready by the worker, ready -> crossfading -> idle by the audio
 // thread, ready -> idle by the worker when a newer response replaces one nobody has heard), so the audio
 // thread never locks, allocates or waits in here.
+//
+// The loader holds the locks and runs the worker; each slot's requests and names are its
+// SlotRequestBook, its engines and hand-over its CabinetSlot, a request's decoding a DecodedResponse,
+// and the blend, polarity and bypass the CabinetMixer.
 class DualIRLoader : public juce::Thread
 {
 public:
@@ -36,23 +43,12 @@ public:
     };
 
     // Per-slot hand-over word.
-    enum HandOverState : int
-    {
-        idle = 0,        // the audio thread plays the active engine; the worker may write the other one
-        ready = 1,       // the other engine holds a new response the audio thread has not taken yet
-        crossfading = 2, // the audio thread plays both engines, fading from the active to the other
-    };
+    using HandOverState = CabinetSlot::HandOverState;
 
     using LoadRequest = IRLoadRequest;
 
-    // Why the file last requested for a slot cannot be used, and that file. It stands from the
-    // moment the worker refuses the file until the slot's next request; meanwhile the slot plays what
-    // it played before, or its stock choice.
-    struct Refusal
-    {
-        IRDecodeResult reason = IRDecodeResult::decoded;
-        juce::String path;
-    };
+    // Why the file last requested for a slot cannot be used, and that file.
+    using Refusal = SlotRequestBook::Refusal;
 
     DualIRLoader();
     ~DualIRLoader() override;
@@ -124,65 +120,6 @@ private:
     static constexpr int pollIdleMilliseconds = 50;
     static constexpr int pollCrossfadeMilliseconds = 2;
 
-    // A response in one of a slot's engines, and the source it came from.
-    struct InstalledResponse
-    {
-        bool isFile = false;
-        int stockIndex = 0;
-        juce::String path; // as IRLoadRequest::path
-        juce::String name;
-        int sourceRate = 48000;
-        // The prepare whose rate the response was converted for (see rateGeneration).
-        int rateGeneration = 0;
-    };
-
-    struct IRSlot
-    {
-        std::array<ZeroLatencyConvolver, 2> engines;
-        int activeEngine = 0; // audio thread only changes it
-        std::atomic<int> state{idle};
-        std::atomic<int> sourceRate{48000};
-        bool hasIR = false; // audio thread only
-        std::atomic<bool> instantSwitch{true};
-        int fadePosition = 0;
-        int fadeLength = 960;
-        juce::AudioBuffer<float> wetBuffer;
-        juce::AudioBuffer<float> fadeBuffer;
-
-        // Guarded by requestLock.
-        LoadRequest request;
-        bool currentIsFile = false;
-        int currentStockIndex = 0;
-        juce::String currentPath; // as IRLoadRequest::path
-        bool currentFallsBackToStock = false;
-        juce::String displayName{"Loading..."};
-        // The standing refusal, none while its reason is decoded. A request clears only the reason, so
-        // that a stock request on the audio thread frees no string.
-        Refusal refusal;
-        bool loading = false; // the worker holds a request of this slot
-        // The request serial of the last reload of the slot's heard response, queued because a failed
-        // request left it playing at the rate it was converted for before.
-        unsigned reloadSerial = 0;
-
-        // Counts the slot's requests, so that a load can tell it has been superseded and give up.
-        std::atomic<unsigned> requestSerial{0};
-
-        // Guarded by installLock. What engines[activeEngine] holds, as the worker last saw it, and what
-        // the other engine holds while it is ready or crossfading in.
-        std::optional<InstalledResponse> playing;
-        std::optional<InstalledResponse> waiting;
-    };
-
-    // What the worker decoded for one request.
-    struct DecodedResponse
-    {
-        juce::AudioBuffer<float> buffer;
-        double sourceRate = 0.0;
-        InstalledResponse source;
-        // Why the requested file was not used, when it was not (and its stand-in decoded instead).
-        IRDecodeResult refusal = IRDecodeResult::decoded;
-    };
-
     // The host rate a load prepares for, and the prepare that set it.
     struct LoadTarget
     {
@@ -190,42 +127,27 @@ private:
         int rateGeneration = 0;
     };
 
-    IRSlot& slotFor(Slot slot) noexcept { return slots[static_cast<size_t>(slot)]; }
-    const IRSlot& slotFor(Slot slot) const noexcept { return slots[static_cast<size_t>(slot)]; }
+    SlotRequestBook& requestsFor(Slot slot) noexcept { return requests[static_cast<size_t>(slot)]; }
+    const SlotRequestBook& requestsFor(Slot slot) const noexcept
+    {
+        return requests[static_cast<size_t>(slot)];
+    }
 
-    // Record a request for the slot; requestLock held.
-    static void requestStock(IRSlot& slot, int stockIndex, const juce::String& standInPath);
-    static void requestFile(IRSlot& slot, const juce::File& file, int stockIndex, bool fallsBackToStock);
-    static void queue(IRSlot& slot, const LoadRequest& request);
-    bool takeRequest(IRSlot& slot, LoadRequest& taken, unsigned& serial);
-    // Loads the request taken with the given serial.
-    void load(IRSlot& slot, const LoadRequest& request, unsigned serial);
-    bool decode(IRSlot& slot, const LoadRequest& request, DecodedResponse& decoded,
-                const StopCheck& shouldStop);
+    // The worker's steps for the slot of that index: loads the request taken with the given serial.
+    bool takeRequest(size_t index, LoadRequest& taken, unsigned& serial);
+    void load(size_t index, const LoadRequest& request, unsigned serial);
     LoadTarget readLoadTarget();
-    bool waitForFreeEngine(IRSlot& slot, const StopCheck& shouldStop);
-    void install(IRSlot& slot, juce::AudioBuffer<float>&& response, DecodedResponse&& decoded,
+    bool waitForFreeEngine(CabinetSlot& slot, const StopCheck& shouldStop);
+    void install(CabinetSlot& slot, const juce::AudioBuffer<float>& response, InstalledResponse&& source,
                  const LoadTarget& target);
-    void finishLoad(IRSlot& slot, const LoadRequest& request, unsigned serial, IRDecodeResult refusal);
-    // After a failed load, a response converted for an earlier rate is loaded again from its source;
-    // both locks held.
-    void reloadIfConvertedForAnotherRate(IRSlot& slot, const InstalledResponse& heard,
-                                         unsigned finishedSerial);
-    // The response the slot plays or is about to switch to; installLock held.
-    static const InstalledResponse* heardResponse(const IRSlot& slot) noexcept;
-    static void publishSourceRate(IRSlot& slot) noexcept;
-    static bool isSettled(const IRSlot& slot) noexcept;
+    void finishLoad(size_t index, const LoadRequest& request, unsigned serial, IRDecodeResult refusal);
 
-    void prepareSlot(IRSlot& slot, const juce::dsp::ProcessSpec& spec, bool rateChanged);
     void processChunk(const juce::dsp::AudioBlock<float>& chunk) noexcept;
-    bool isSilent(Slot slot) const noexcept;
-    void finishSlot(IRSlot& slot, bool fading, bool audible, size_t length, size_t channels) noexcept;
-    bool pickUp(IRSlot& slot) noexcept;
-    void crossfade(IRSlot& slot, const juce::dsp::AudioBlock<float>& wet, size_t length,
-                   size_t channels) noexcept;
-    void mix(const juce::dsp::AudioBlock<float>& chunk) noexcept;
 
-    std::array<IRSlot, 2> slots;
+    // Indexed by Slot: what the slots play, on the audio thread and in the worker's installations, and
+    // what was asked of them, guarded by requestLock.
+    std::array<CabinetSlot, 2> slots;
+    std::array<SlotRequestBook, 2> requests;
     mutable std::mutex requestLock;
     std::atomic<double> sampleRate{defaultSampleRate};
     std::atomic<int> maxBlockSize{defaultBlockSize};
@@ -234,12 +156,11 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     // The dry signal's history and spectra, shared by all four engines; audio thread, prepare and reset.
     ConvolverInput input;
-    juce::SmoothedValue<float> blend{0.0f};
-    juce::SmoothedValue<float> phaseB{1.0f};
-    juce::SmoothedValue<float> wetLevel{1.0f};
+    CabinetMixer mixer;
 
     // Keeps prepare and reset off an engine while the worker installs into it, and guards what the
-    // engines hold. Never taken by the audio thread; taken after requestLock where both are held.
+    // engines hold (the slots' records of their responses). Never taken by the audio thread; taken after
+    // requestLock where both are held.
     std::mutex installLock;
     // Counts the prepare calls that changed the rate (under both locks), so an installation can tell
     // that the rate it prepared for is gone.
