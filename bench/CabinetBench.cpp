@@ -1,6 +1,6 @@
 #include "bench/LongResponseFile.h"
-#include "dsp/DualIRLoader.h"
-#include "dsp/ImpulseResponsePreparation.h"
+#include "dsp/cabinet/DualIRLoader.h"
+#include "dsp/cabinet/ImpulseResponsePreparation.h"
 #include "plugin/MonolithAmpProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "dsp/ImpulseResponsePreparation.h"
+#include "dsp/cabinet/ImpulseResponsePreparation.h"
 
 #include "bench/LongResponseFile.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/DualIRLoader.h"
+#include "dsp/cabinet/DualIRLoader.h"
 #include "editor/AmpKnobSpec.h"
 #include "editor/AmpLookAndFeel.h"
 #include "editor/AmpTheme.h"

@@ -1,6 +1,6 @@
 #include "editor/CabinetStatusText.h"
 
-#include "dsp/ImpulseResponseLimits.h"
+#include "dsp/cabinet/ImpulseResponseLimits.h"
 
 #include <cmath>
 

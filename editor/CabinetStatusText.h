@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/DualIRLoader.h"
+#include "dsp/cabinet/DualIRLoader.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #include "plugin/StandaloneSettingsGuard.h"
 
-#include "dsp/RegularFileSource.h"
+#include "dsp/cabinet/RegularFileSource.h"
 #include "processor/StateBlockParser.h"
 
 #include <algorithm>

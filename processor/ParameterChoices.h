@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/StockCabinet.h"
+#include "dsp/cabinet/StockCabinet.h"
 #include "processor/OversampledEngine.h"
 
 #include <array>

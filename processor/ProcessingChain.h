@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/AmpEngine.h"
-#include "dsp/DualIRLoader.h"
+#include "dsp/cabinet/DualIRLoader.h"
 #include "processor/CommonParameters.h"
 #include "processor/InputStage.h"
 #include "processor/OversampledEngine.h"

@@ -50,7 +50,7 @@ build_wav() {
   echo "== building $out/wav_reader_fuzzer"
   "$cxx" -std=c++17 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -O1 -g \
     -fno-omit-frame-pointer -Wall -Wextra -I "$root" \
-    "$root/dsp/StrictWavReader.cpp" "$root/dsp/WavSampleStream.cpp" "$root/tests/fuzz/WavReaderFuzzTarget.cpp" \
+    "$root/dsp/cabinet/StrictWavReader.cpp" "$root/dsp/cabinet/WavSampleStream.cpp" "$root/tests/fuzz/WavReaderFuzzTarget.cpp" \
     -o "$out/wav_reader_fuzzer"
 }
 

@@ -15,8 +15,8 @@
 
 #include "ReplayInputs.h"
 #include "WavFixtures.h"
-#include "dsp/MemoryByteSource.h"
-#include "dsp/StrictWavReader.h"
+#include "dsp/cabinet/MemoryByteSource.h"
+#include "dsp/cabinet/StrictWavReader.h"
 #include "resources/StockCabinetData.h"
 
 #include <cctype>

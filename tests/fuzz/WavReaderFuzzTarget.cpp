@@ -9,9 +9,9 @@
 // referred to the reference rate, computed here) within the energy bound. Any breach is printed and
 // aborts, which both libFuzzer and the replay driver report as a failure.
 
-#include "dsp/ImpulseResponseLimits.h"
-#include "dsp/MemoryByteSource.h"
-#include "dsp/StrictWavReader.h"
+#include "dsp/cabinet/ImpulseResponseLimits.h"
+#include "dsp/cabinet/MemoryByteSource.h"
+#include "dsp/cabinet/StrictWavReader.h"
 
 #include <algorithm>
 #include <cmath>

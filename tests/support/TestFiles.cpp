@@ -1,6 +1,6 @@
 #include "tests/support/TestFiles.h"
 
-#include "dsp/ImpulseResponseLimits.h"
+#include "dsp/cabinet/ImpulseResponseLimits.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/RegularFileSource.h"
+#include "dsp/cabinet/RegularFileSource.h"
 
 #include <juce_core/juce_core.h>
 

@@ -2,7 +2,7 @@
 
 #include "tools/render/ReadableFile.h"
 
-#include "dsp/StrictWavReader.h"
+#include "dsp/cabinet/StrictWavReader.h"
 
 namespace amp_render
 {

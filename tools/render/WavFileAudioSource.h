@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/ByteSource.h"
-#include "dsp/WavSampleStream.h"
+#include "dsp/cabinet/ByteSource.h"
+#include "dsp/cabinet/WavSampleStream.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

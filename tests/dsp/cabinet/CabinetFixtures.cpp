@@ -2,7 +2,7 @@
 
 #include "tests/support/TestFiles.h"
 
-#include "dsp/StockCabinet.h"
+#include "dsp/cabinet/StockCabinet.h"
 
 #include <cmath>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "tests/support/TestFiles.h"
 
-#include "dsp/DualIRLoader.h"
+#include "dsp/cabinet/DualIRLoader.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

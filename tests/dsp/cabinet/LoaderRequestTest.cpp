@@ -1,7 +1,7 @@
 #include "tests/dsp/cabinet/LoaderTest.h"
 
-#include "dsp/ImpulseResponsePreparation.h"
-#include "dsp/StockCabinet.h"
+#include "dsp/cabinet/ImpulseResponsePreparation.h"
+#include "dsp/cabinet/StockCabinet.h"
 
 #include <chrono>
 #include <thread>

@@ -1,6 +1,6 @@
 #include "tests/dsp/cabinet/LoaderTest.h"
 
-#include "dsp/ImpulseResponseLimits.h"
+#include "dsp/cabinet/ImpulseResponseLimits.h"
 
 #include <filesystem>
 #include <functional>

@@ -13,8 +13,8 @@
 #include "CheckLog.h"
 #include "CommandLine.h"
 
-#include "dsp/ImpulseResponseLimits.h"
-#include "dsp/RegularFileSource.h"
+#include "dsp/cabinet/ImpulseResponseLimits.h"
+#include "dsp/cabinet/RegularFileSource.h"
 #include "plugin/MonolithAmpProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
