@@ -474,7 +474,9 @@ TEST(PluginState, LoadingAPresetPlaysItsPortValues)
         instance.run();
         expectEveryParameter(instance.get(), expected);
         if (label != "Default")
+        {
             EXPECT_GT(numPortValues, 0u) << "a factory preset without its state";
+        }
     }
     EXPECT_TRUE(labels.count("Default") == 1);
     lilv_nodes_free(presets);
