@@ -32,8 +32,8 @@ public:
 
     // Prepare and the worker, with the loader's installation lock held, never during process.
 
-    // Sizes the buffers for the spec, sets the crossfade's length and cuts the engines' responses for
-    // the layout; the engines' histories and the buffers start from silence.
+    // Sizes the buffers for the channels and block size given, sets the crossfade's length and cuts the
+    // engines' responses for the layout; the engines' histories and the buffers start from silence.
     void prepare(const juce::dsp::ProcessSpec& spec, const ConvolverLayout& layout, int fadeLength);
     // After a change of rate: the next response switches in at once, and one that was ready or fading
     // in is dropped, the active engine going on with what it played.

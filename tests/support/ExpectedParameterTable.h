@@ -4,8 +4,8 @@
 #include <cstddef>
 
 // The nineteen parameters as every host must see them, in host order: the tests' own statement of
-// the plug-in's parameter layout, written from the specification's table and independent of the
-// product's code. Hosts save sessions and automation by these identities, so every field is a
+// the plug-in's parameter layout, written out by hand and independent of the product's
+// parameter table. Hosts save sessions and automation by these identities, so every field is a
 // promise to existing projects. The layout test, the VST3 host test and the LV2 host test read it.
 namespace test_support
 {
