@@ -1,4 +1,4 @@
-#include "bench/LongResponseFile.h"
+#include "tests/support/LongResponseFile.h"
 #include "dsp/cabinet/DualIRLoader.h"
 #include "dsp/cabinet/ImpulseResponsePreparation.h"
 #include "plugin/MonolithAmpProcessor.h"

@@ -1,6 +1,6 @@
 #include "plugin/MonolithAmpProcessor.h"
 
-#include "bench/LongResponseFile.h"
+#include "tests/support/LongResponseFile.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -28,6 +28,12 @@ public:
     // Supply sag of channel 0 in dB, between about -5.19 and 0.
     virtual float getSagLevel() const = 0;
 
+    // How long, in seconds, the circuit takes after its input falls silent to come back within rounding
+    // of its resting point, whatever it played and however its parameters stand, parameter glides
+    // included. The processor stops running an engine that has had this long of silence, and starts it
+    // again from where it stood.
+    virtual double getSettlingSeconds() const = 0;
+
     virtual const char* getDescription() const = 0;
 };
 } // namespace amp_dsp

@@ -8,6 +8,7 @@
 #include "dsp/wdf/WdfTriodeStage.h"
 #include "wdflib/Flatten.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -40,6 +41,14 @@ public:
     static constexpr std::array<double, numParameters> rampSeconds = {0.015, 0.02,  0.02, 0.02,
                                                                       0.015, 0.015, 0.015};
 
+    // After a chord that stops dead at the most gainful and resonant settings (every knob at 10, input
+    // and output +24 dB), a soft note played 2.5 s later comes out exactly as one played after 12 s, at
+    // every oversampling variant; after 2 s it differs by a few steps of rounding (tools/rest). The
+    // slowest state is the supply's sag envelope; the output itself is below 1e-7 after 0.46 s.
+    static constexpr double settlingSeconds = 2.5;
+    static_assert(settlingSeconds > 10.0 * *std::max_element(rampSeconds.begin(), rampSeconds.end()),
+                  "the glides end long before the circuit has settled");
+
     MonolithAmpEngine();
 
     void prepare(const juce::dsp::ProcessSpec& spec) override;
@@ -47,6 +56,7 @@ public:
     void setParameter(int index, float value) override;
     void process(juce::dsp::AudioBlock<float>& block) override;
     float getSagLevel() const override;
+    double getSettlingSeconds() const override { return settlingSeconds; }
     const char* getDescription() const override;
 
     double getSampleRate() const noexcept { return sampleRate; }

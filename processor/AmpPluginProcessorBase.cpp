@@ -7,6 +7,7 @@
 #include "processor/StateBlockParser.h"
 
 #include <array>
+#include <cmath>
 
 namespace amp_ui
 {
@@ -52,6 +53,12 @@ AmpPluginProcessorBase::AmpPluginProcessorBase(const juce::String& name, Layout 
 
     for (const auto* id : listenedParameters)
         valueTreeState.addParameterListener(id, this);
+
+    std::vector<const std::atomic<float>*> values;
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            values.push_back(valueTreeState.getRawParameterValue(ranged->paramID));
+    parameterWatch.watch(std::move(values));
 }
 
 AmpPluginProcessorBase::~AmpPluginProcessorBase()
@@ -111,6 +118,11 @@ void AmpPluginProcessorBase::prepareToPlay(double sampleRate, int samplesPerBloc
     chain.irLoader.prepare(spec);
     chain.post.prepare(spec);
     bypassPath.prepare(spec, chain.amp.getLargestLatencySamples(), chain.computeLatencySamples());
+    engineSettlingSamples =
+        chain.engine != nullptr
+            ? static_cast<std::int64_t>(std::ceil(chain.engine->getSettlingSeconds() * spec.sampleRate))
+            : 0;
+    rest.reset();
 
     setLatencySamples(chain.computeLatencySamples());
 }
@@ -123,6 +135,7 @@ void AmpPluginProcessorBase::releaseResources()
     chain.irLoader.reset();
     chain.post.reset();
     bypassPath.reset();
+    rest.reset();
 }
 
 void AmpPluginProcessorBase::pullParameters() noexcept
@@ -167,6 +180,7 @@ void AmpPluginProcessorBase::renderBlock(juce::AudioBuffer<float>& buffer, Bypas
     fixUpChannels(buffer);
     pullParameters();
     pushModelParameters();
+    parametersMoved = parameterWatch.takeChanges();
 
     const auto channels =
         static_cast<size_t>(juce::jmin(getTotalNumOutputChannels(), 2, buffer.getNumChannels()));
@@ -200,9 +214,42 @@ void AmpPluginProcessorBase::renderBlock(juce::AudioBuffer<float>& buffer, Bypas
 void AmpPluginProcessorBase::runChain(juce::dsp::AudioBlock<float>& block) noexcept
 {
     chain.input.process(block);
+
+    const auto length = block.getNumSamples();
+    const auto inputQuiet = RestDetector::quietSamplesAtEnd(block, RestDetector::inputThreshold);
+    const auto settled = isChainSettled();
+    if (rest.isResting())
+    {
+        if (rest.staysAtRest(inputQuiet, length, settled))
+        {
+            // Every state stays as it stood, at its resting point: what continuous processing would
+            // give from here is silence, within rounding.
+            block.clear();
+            return;
+        }
+        // The circuits run sample by sample and go on where they stopped; the convolution's
+        // partitions are aligned to its input's position, which moves on by the silence skipped.
+        chain.irLoader.skipSilence(rest.getRestLength());
+    }
+
     chain.amp.process(block);
     chain.irLoader.process(block);
     chain.post.process(block);
+
+    const auto outputQuiet = RestDetector::quietSamplesAtEnd(block, RestDetector::outputThreshold);
+    if (rest.beginsRest(juce::jmin(inputQuiet, outputQuiet), length, settled, restHoldSamples()))
+        chain.irLoader.clearHistory();
+}
+
+bool AmpPluginProcessorBase::isChainSettled() const noexcept
+{
+    return !parametersMoved && chain.amp.isSettled() && chain.irLoader.isSettled() && chain.post.isSettled();
+}
+
+std::int64_t AmpPluginProcessorBase::restHoldSamples() const noexcept
+{
+    return engineSettlingSamples + chain.amp.getFilterMemorySamples() +
+           chain.irLoader.getLongestResponseLength();
 }
 
 void AmpPluginProcessorBase::fixUpChannels(juce::AudioBuffer<float>& buffer) const

@@ -4,7 +4,9 @@
 #include "dsp/SampleRateRule.h"
 #include "processor/BypassPath.h"
 #include "processor/DeferredParameterDispatch.h"
+#include "processor/ParameterChangeWatch.h"
 #include "processor/ProcessingChain.h"
+#include "processor/RestDetector.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -79,6 +81,23 @@ public:
     void chooseShownStockCabinet(amp_dsp::DualIRLoader::Slot slot);
     float getSagLevel() const noexcept { return sagLevel.load(std::memory_order_relaxed); }
 
+    // Any thread, for the tests and the benchmarks: with rest detection off the whole chain runs on
+    // every block, silence or not. On by default.
+    void setRestDetectionEnabled(bool shouldDetect) noexcept { rest.setEnabled(shouldDetect); }
+
+    struct TestProbe
+    {
+        static const RestDetector& restDetector(const AmpPluginProcessorBase& processor) noexcept
+        {
+            return processor.rest;
+        }
+        // Samples of quiet the chain needs before it rests, as the last block found them.
+        static std::int64_t restHoldSamples(const AmpPluginProcessorBase& processor) noexcept
+        {
+            return processor.restHoldSamples();
+        }
+    };
+
 private:
     static juce::AudioProcessor::BusesProperties makeBusesProperties();
     // The host's rate, block size (within smallestBlockSize..largestBlockSize) and output channels as
@@ -90,7 +109,16 @@ private:
     // One block of either host call. The chain runs while bypassed too, so that un-bypassing blends in
     // what the current input and settings play, never a tail left from before the bypass.
     void renderBlock(juce::AudioBuffer<float>& buffer, BypassPath::Route route) noexcept;
+    // The input stage always runs; the rest of the chain only while it is awake (see RestDetector).
     void runChain(juce::dsp::AudioBlock<float>& block) noexcept;
+    // Nothing changing that the chain must run for: no parameter moved this block, no variant switch or
+    // fade, no cabinet waiting or crossfading, every glide arrived.
+    bool isChainSettled() const noexcept;
+    // How long the input and output must stay quiet before the chain may rest: the engine's settling,
+    // the oversampling filters' memory and the longer cabinet response. (The post filters' memory is
+    // far shorter than the engine's settling, and their state shows at the output, which must stay
+    // quiet too.)
+    std::int64_t restHoldSamples() const noexcept;
     // After a restore, gives every switch and choice exactly its restored value.
     void settleSteppedParameters();
     // A restored slot plays its file when it exists, otherwise its restored stock choice.
@@ -112,6 +140,12 @@ private:
     juce::String pluginName;
     std::shared_ptr<std::atomic<bool>> aliveFlag;
     std::atomic<float> sagLevel{0.0f};
+    RestDetector rest;
+    ParameterChangeWatch parameterWatch;
+    // Whether a parameter moved before this block; set at the top of each block.
+    bool parametersMoved = false;
+    // The engine's settling time at the prepared rate, in samples.
+    std::int64_t engineSettlingSamples = 0;
     // The stock choice of each slot last requested from the loader by a parameter change, or given by
     // a restore.
     std::array<std::atomic<int>, 2> stockChoices{};

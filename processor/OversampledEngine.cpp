@@ -108,6 +108,13 @@ int OversampledEngine::getLargestLatencySamples() const noexcept
     return largest;
 }
 
+bool OversampledEngine::isSettled() const noexcept
+{
+    return engine != nullptr && getActiveVariant() != nullptr && fadeCountdown == 0 &&
+           requestedFactor.load(relaxed) == activeFactor.load(relaxed) &&
+           requestedMode.load(relaxed) == activeMode.load(relaxed);
+}
+
 void OversampledEngine::switchIfRequested() noexcept
 {
     const auto factor = requestedFactor.load(relaxed);

@@ -49,6 +49,14 @@ public:
     // The largest latency of the six variants at the host rate, rounded; 0 before prepare.
     int getLargestLatencySamples() const noexcept;
 
+    // Audio thread: whether the section runs the variant requested, with no switch to make and no fade
+    // running; false without an engine or a variant.
+    bool isSettled() const noexcept;
+    // How long the active variant's filters remember their input, in host samples: a linear-phase
+    // filter is twice its latency long. (The IIR's tail is part of the engine's settling time, which
+    // is measured through the filters.)
+    int getFilterMemorySamples() const noexcept { return 2 * getLatencySamples(); }
+
     static int rateFactorFor(int factorIndex) noexcept;
     static int variantIndex(int factorIndex, int mode) noexcept;
 

@@ -60,6 +60,12 @@ public:
     // prepared.
     void setOutputLevelDb(float db) noexcept;
 
+    // Whether the cutoffs and the output level have arrived at their targets.
+    bool isSettled() const noexcept
+    {
+        return !hpfSmoother.isSmoothing() && !lpfSmoother.isSmoothing() && !outputGain.isSmoothing();
+    }
+
     // Filters and scales the first maxChannels channels of the block in place.
     void process(juce::dsp::AudioBlock<float>& block) noexcept;
 

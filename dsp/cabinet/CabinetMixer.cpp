@@ -42,6 +42,11 @@ void CabinetMixer::setPhaseInvertB(bool inverted) noexcept
 
 // A slot whose engines are skipped start again from the shared history whenever it is heard, so
 // skipping changes no output sample.
+bool CabinetMixer::isSettled() const noexcept
+{
+    return !blend.isSmoothing() && !phaseB.isSmoothing() && !wetLevel.isSmoothing();
+}
+
 bool CabinetMixer::isSilent(bool slotA) const noexcept
 {
     const auto settled = [](const juce::SmoothedValue<float>& value, float at)

@@ -21,6 +21,8 @@ public:
     // Whether slot A (or else B) has a share of exactly 0 in the whole next chunk, so that it need not
     // be convolved.
     bool isSilent(bool slotA) const noexcept;
+    // Whether every ramp has arrived at its target.
+    bool isSettled() const noexcept;
     // Writes the mix of the slots' outputs a and b and the dry signal into the chunk, a sample that is
     // not finite as 0.
     void mix(const juce::dsp::AudioBlock<float>& chunk, const juce::AudioBuffer<float>& a,

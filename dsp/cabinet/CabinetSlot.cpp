@@ -168,6 +168,32 @@ void CabinetSlot::finish(juce::AudioBuffer<float>& dry, bool fading, bool audibl
     }
 }
 
+int CabinetSlot::getPlayingLength() const noexcept
+{
+    if (!hasIR)
+        return 0;
+    const auto active = static_cast<size_t>(activeEngine);
+    const auto length = engines[active].getResponseLength();
+    if (state.load(std::memory_order_acquire) != crossfading)
+        return length;
+    return juce::jmax(length, engines[1 - active].getResponseLength());
+}
+
+void CabinetSlot::clearPlayingSums() noexcept
+{
+    engines[static_cast<size_t>(activeEngine)].clearSums();
+}
+
+void CabinetSlot::followSkippedSilence(const ConvolverInput& input) noexcept
+{
+    engines[static_cast<size_t>(activeEngine)].followSkippedSilence(input);
+}
+
+bool CabinetSlot::playingSumsAreZero() const noexcept
+{
+    return engines[static_cast<size_t>(activeEngine)].hasZeroSums();
+}
+
 void CabinetSlot::crossfade(const juce::dsp::AudioBlock<float>& wet, size_t length, size_t channels) noexcept
 {
     const auto fadeSamples = juce::jmax(1, fadeLength);

@@ -65,6 +65,17 @@ public:
                 size_t channels) noexcept;
     const juce::AudioBuffer<float>& getWet() const noexcept { return wetBuffer; }
 
+    // Audio thread. Whether the slot plays one engine and no response waits to take over.
+    bool isIdle() const noexcept { return state.load(std::memory_order_acquire) == idle; }
+    // Samples of the response played, the longer one during a crossfade; 0 before the first.
+    int getPlayingLength() const noexcept;
+    // After the input's clearHistory, while idle: the played engine's sums become zero, as the cleared
+    // history gives them. The other engine is the worker's.
+    void clearPlayingSums() noexcept;
+    bool playingSumsAreZero() const noexcept;
+    // After the input has skipped silence: the played engine follows it.
+    void followSkippedSilence(const ConvolverInput& input) noexcept;
+
 private:
     void publishSourceRate() noexcept;
     void crossfade(const juce::dsp::AudioBlock<float>& wet, size_t length, size_t channels) noexcept;

@@ -58,13 +58,28 @@ void ConvolverInput::prepare(const ConvolverLayout& newLayout, int channels)
 
 void ConvolverInput::reset() noexcept
 {
+    clearHistory();
+    position = 0;
+}
+
+void ConvolverInput::clearHistory() noexcept
+{
     for (auto& level : levels)
         std::fill(level.spectra.begin(), level.spectra.end(), 0.0f);
     for (auto& channel : history)
         std::fill(channel.begin(), channel.end(), 0.0f);
     for (auto& window : headWindows)
         std::fill(window.begin(), window.end(), 0.0f);
-    position = 0;
+}
+
+bool ConvolverInput::isSilent() const noexcept
+{
+    const auto zero = [](const std::vector<float>& values)
+    { return std::all_of(values.begin(), values.end(), [](float v) { return v == 0.0f; }); };
+    return std::all_of(levels.begin(), levels.end(),
+                       [&](const LevelData& level) { return zero(level.spectra); }) &&
+           std::all_of(history.begin(), history.end(), zero) &&
+           std::all_of(headWindows.begin(), headWindows.end(), zero);
 }
 
 int ConvolverInput::samplesToBoundary() const noexcept

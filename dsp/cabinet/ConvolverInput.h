@@ -29,6 +29,14 @@ public:
     void prepare(const ConvolverLayout& layout, int numChannels);
     // Clears the history: as if only silence had arrived before. Allocates nothing.
     void reset() noexcept;
+    // Audio thread: clears the history but keeps the position, so the responses convolving it go on
+    // from where they are, as if the signal had been silence all along. Allocates nothing.
+    void clearHistory() noexcept;
+    // Audio thread, while the history is silent (cleared, nothing pushed since): moves on by that many
+    // samples of silence at no cost, as if they had been pushed.
+    void skipSilence(std::int64_t numSamples) noexcept { position += numSamples; }
+    // Whether every sample and spectrum held is exactly zero; for the tests.
+    bool isSilent() const noexcept;
 
     const ConvolverLayout& getLayout() const noexcept { return layout; }
     int getNumChannels() const noexcept { return numChannels; }

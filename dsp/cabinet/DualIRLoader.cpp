@@ -337,6 +337,35 @@ void DualIRLoader::setPhaseInvertB(bool inverted) noexcept
     mixer.setPhaseInvertB(inverted);
 }
 
+bool DualIRLoader::isSettled() const noexcept
+{
+    return slots[0].isIdle() && slots[1].isIdle() && mixer.isSettled();
+}
+
+int DualIRLoader::getLongestResponseLength() const noexcept
+{
+    return juce::jmax(slots[0].getPlayingLength(), slots[1].getPlayingLength());
+}
+
+void DualIRLoader::clearHistory() noexcept
+{
+    input.clearHistory();
+    for (auto& slot : slots)
+        slot.clearPlayingSums();
+}
+
+void DualIRLoader::skipSilence(std::int64_t numSamples) noexcept
+{
+    input.skipSilence(numSamples);
+    for (auto& slot : slots)
+        slot.followSkippedSilence(input);
+}
+
+bool DualIRLoader::historyIsSilent() const noexcept
+{
+    return input.isSilent() && slots[0].playingSumsAreZero() && slots[1].playingSumsAreZero();
+}
+
 void DualIRLoader::process(const juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto channels = juce::jmin(static_cast<size_t>(dryBuffer.getNumChannels()), block.getNumChannels());

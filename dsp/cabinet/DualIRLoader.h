@@ -95,6 +95,22 @@ public:
     void setCabBypass(bool bypassed) noexcept;
     void setPhaseInvertB(bool inverted) noexcept;
 
+    // Audio thread, for the processor's rest. Whether no response waits to switch in, no crossfade runs
+    // and the mix's ramps have arrived.
+    bool isSettled() const noexcept;
+    // The longest response the slots play, in samples.
+    int getLongestResponseLength() const noexcept;
+    // While settled: forgets the signal convolved so far, as if it had been silence, so that the stage
+    // can stop and later go on where it stopped; the responses' schedules stay, so the first chunk after
+    // costs what any does. Allocates nothing, locks nothing.
+    void clearHistory() noexcept;
+    // After clearHistory, before the next process: goes on as if numSamples of silence had been
+    // convolved, with nothing to compute for them, so that the partitions' boundaries fall where they
+    // would have.
+    void skipSilence(std::int64_t numSamples) noexcept;
+    // Whether the history and the played engines' sums are exactly zero; for the tests.
+    bool historyIsSilent() const noexcept;
+
     // Message thread, for offline rendering and tests: waits until neither slot has a request pending
     // or being loaded, so each has switched in or made ready its newest response. False on time-out.
     bool waitUntilLoaded(int timeoutMilliseconds) const;

@@ -78,6 +78,23 @@ void ZeroLatencyConvolver::reset() noexcept
     }
 }
 
+void ZeroLatencyConvolver::clearSums() noexcept
+{
+    for (auto& level : levels)
+    {
+        std::fill(level.accumulator.begin(), level.accumulator.end(), 0.0f);
+        std::fill(level.outputs.begin(), level.outputs.end(), 0.0f);
+    }
+}
+
+bool ZeroLatencyConvolver::hasZeroSums() const noexcept
+{
+    const auto zero = [](const std::vector<float>& values)
+    { return std::all_of(values.begin(), values.end(), [](float v) { return v == 0.0f; }); };
+    return std::all_of(levels.begin(), levels.end(),
+                       [&](const Level& level) { return zero(level.accumulator) && zero(level.outputs); });
+}
+
 void ZeroLatencyConvolver::build()
 {
     levels.clear();
@@ -229,20 +246,45 @@ void ZeroLatencyConvolver::bringHeadUpToDate(const ConvolverInput& input, std::i
 void ZeroLatencyConvolver::bringLevelUpToDate(const ConvolverInput& input, Level& level,
                                               std::int64_t time) noexcept
 {
-    const auto steps = stepsPerJob(level);
     const auto block = time / level.blockSize;
     if (level.outputBlock[static_cast<size_t>(block & 1)] != block)
-        runJob(input, level, block, steps);
+        runJob(input, level, block, stepsPerJob(level));
 
+    if (const auto due = stepsDue(level, time); due > 0)
+        runJob(input, level, block + 1, due);
+}
+
+int ZeroLatencyConvolver::stepsDue(const Level& level, std::int64_t time) const noexcept
+{
+    const auto block = time / level.blockSize;
     const auto head = static_cast<std::int64_t>(levels.front().blockSize);
     const auto transformed = static_cast<std::int64_t>(
         layout.levels[static_cast<size_t>(level.index)].transformDelay + numChannels - 1);
     const auto part = (time - block * level.blockSize) / head;
     if (part < transformed)
-        return;
+        return 0;
     const auto parts = level.blockSize / head - transformed;
-    const auto due = static_cast<int>(((part - transformed + 1) * steps + parts - 1) / parts);
-    runJob(input, level, block + 1, due);
+    return static_cast<int>(((part - transformed + 1) * stepsPerJob(level) + parts - 1) / parts);
+}
+
+// A level's job for output block b + 1 uses input blocks up to b - 1 only (levels begin at two of
+// their blocks), so at any time in block b every step due has products of silence: zero, as the
+// cleared sums already hold. The block playing and the one before are complete and zero too.
+void ZeroLatencyConvolver::followSkippedSilence(const ConvolverInput& input) noexcept
+{
+    const auto time = input.getPosition();
+    headBlock = nothingComputed; // recomputed on the next call, as at any new head block
+    for (size_t i = 1; i < levels.size(); ++i)
+    {
+        auto& level = levels[i];
+        const auto block = time / level.blockSize;
+        level.outputBlock[static_cast<size_t>(block & 1)] = block;
+        level.outputBlock[static_cast<size_t>((block + 1) & 1)] = block - 1;
+        level.jobBlock = block + 1;
+        level.jobStep = stepsDue(level, time);
+        if (level.jobStep == stepsPerJob(level))
+            level.outputBlock[static_cast<size_t>((block + 1) & 1)] = block + 1;
+    }
 }
 
 int ZeroLatencyConvolver::stepsPerJob(const Level& level) const noexcept

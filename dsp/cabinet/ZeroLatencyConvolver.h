@@ -40,7 +40,19 @@ public:
     // Forgets what was computed, keeping the response; the next process starts from the input's history.
     void reset() noexcept;
 
+    // Audio thread, after the input's clearHistory: the sums computed and in progress become what the
+    // cleared history gives, zero, while everything stays scheduled as it was, so the next process
+    // costs what it would have. Allocates nothing.
+    void clearSums() noexcept;
+    // After the input has skipped silence, with the sums zero: schedules everything for the input's new
+    // position as running through that silence would have, with nothing to compute for it.
+    void followSkippedSilence(const ConvolverInput& input) noexcept;
+    // Whether every sum computed or in progress is exactly zero; for the tests.
+    bool hasZeroSums() const noexcept;
+
     bool isLoaded() const noexcept { return !levels.empty(); }
+    // Samples of the response in use; 0 before the first load.
+    int getResponseLength() const noexcept { return response.getNumSamples(); }
 
     // Audio thread: the piece the input took last (numSamples, as pushed) convolved into outputs[c]
     // for each of the input's channels. Same layout and channel count as the input's.
@@ -74,6 +86,8 @@ private:
     void bringLevelUpToDate(const ConvolverInput& input, Level& level, std::int64_t time) noexcept;
     void runJob(const ConvolverInput& input, Level& level, std::int64_t block, int steps) noexcept;
     int stepsPerJob(const Level& level) const noexcept;
+    // How many steps of the job for the output block after the one playing at `time` are due by then.
+    int stepsDue(const Level& level, std::int64_t time) const noexcept;
     void runStep(const ConvolverInput& input, Level& level, std::int64_t block, int step) noexcept;
 
     juce::AudioBuffer<float> response;

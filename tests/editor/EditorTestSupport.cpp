@@ -16,6 +16,7 @@ public:
     void setParameter(int, float) override {}
     void process(juce::dsp::AudioBlock<float>&) override {}
     float getSagLevel() const override { return sagLevel.load(); }
+    double getSettlingSeconds() const override { return 0.0; }
     const char* getDescription() const override { return "stub"; }
 
     std::atomic<float> sagLevel{0.0f};

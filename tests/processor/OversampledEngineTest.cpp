@@ -31,6 +31,7 @@ public:
         processedSamples += (int)block.getNumSamples();
     }
     float getSagLevel() const override { return 0.0f; }
+    double getSettlingSeconds() const override { return 0.0; }
     const char* getDescription() const override { return "recording"; }
 
     juce::dsp::ProcessSpec lastSpec{};
