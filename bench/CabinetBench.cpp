@@ -1,7 +1,7 @@
-#include "tests/support/LongResponseFile.h"
 #include "dsp/cabinet/DualIRLoader.h"
 #include "dsp/cabinet/ImpulseResponsePreparation.h"
 #include "plugin/MonolithAmpProcessor.h"
+#include "tests/support/LongResponseFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,6 +71,7 @@ public:
     }
 
     bool isReady() const noexcept { return ready; }
+    amp_dsp::DualIRLoader& getLoader() noexcept { return processor.getIRLoader(); }
 
     void processBlock()
     {
@@ -112,6 +113,24 @@ void processBlockLongFiles(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blockSize);
     state.counters["realtime"] =
         benchmark::Counter((double)state.iterations() * blockSize / rate, benchmark::Counter::kIsRate);
+}
+
+// What a chain pays on the block at which it begins to rest: the cabinet stage forgets what it has
+// convolved (its input's history and spectra and the played engines' sums set to zero), at 192 kHz with
+// the two-second files in both slots, the most there is to clear. Against processBlockLongFiles at the
+// same rate, the block it replaces.
+void cabinetHistoryCleared(benchmark::State& state)
+{
+    LongFilesSession session(192000.0, 0.5f);
+    if (!session.isReady())
+    {
+        state.SkipWithError("the user files did not load");
+        return;
+    }
+    for (int i = 0; i < 64; ++i)
+        session.processBlock();
+    for (auto _ : state)
+        session.getLoader().clearHistory();
 }
 
 // The time of every block over 60 s of audio at 192 kHz with the long files in both slots, both heard:
@@ -197,4 +216,5 @@ BENCHMARK(processBlockLongFiles)
     ->Args({192000, 50})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(processBlockLongFilesBlockTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(cabinetHistoryCleared)->Unit(benchmark::kMicrosecond);
 BENCHMARK(singleConvolver);

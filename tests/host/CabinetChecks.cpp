@@ -55,6 +55,10 @@ void checkBypassChangesTheSound(CheckLog& log, juce::AudioPluginInstance& instan
     processSilence(instance, 100);
     log.expect(largestDifference(withCabinet, impulseResponseOf(instance)) < 1.0e-6,
                "the cabinets are in " + juce::String(cabinetLoadMilliseconds) + " ms after prepareToPlay");
+    // Six seconds of silence, long enough for the chain to rest; the impulse wakes it where it stopped.
+    processSilence(instance, 600);
+    log.expect(largestDifference(withCabinet, impulseResponseOf(instance)) < 1.0e-6,
+               "an impulse after six seconds of silence plays as one after a moment's");
 
     bypass->setValueNotifyingHost(1.0f);
     processSilence(instance, 100); // the change arrives, the bypass ramps, the tails die away

@@ -344,6 +344,8 @@ TEST(RestTest, ALoudChordRestsOnlyOnceTheOutputHasDiedAway)
     const auto lastNonZero = endOfLoud(continuous.output, std::numeric_limits<float>::min()) - 1;
     EXPECT_EQ(rested.output[lastNonZero], continuous.output[lastNonZero]);
     EXPECT_LE(largestDifference(rested.output, continuous.output), tolerance);
+    EXPECT_EQ(resting->getLatencySamples(), running->getLatencySamples());
+    EXPECT_EQ(resting->getTailLengthSeconds(), running->getTailLengthSeconds());
     EXPECT_NEAR(restingProcessor.getSagLevel(), dynamic_cast<MonolithAmpProcessor&>(*running).getSagLevel(),
                 1.0e-6f);
 }
