@@ -70,7 +70,19 @@ public:
                 loader.getFilePath(Slot::B) == fileB.getFile().getFullPathName();
     }
 
-    bool isReady() const noexcept { return ready; }
+    // False, and the benchmark skipped, when the files did not load; otherwise plays a few blocks, so
+    // the first transforms of every level are not in the figure.
+    bool warmUp(benchmark::State& state)
+    {
+        if (!ready)
+        {
+            state.SkipWithError("the user files did not load");
+            return false;
+        }
+        for (int i = 0; i < 64; ++i)
+            processBlock();
+        return true;
+    }
     amp_dsp::DualIRLoader& getLoader() noexcept { return processor.getIRLoader(); }
 
     void processBlock()
@@ -99,15 +111,8 @@ void processBlockLongFiles(benchmark::State& state)
 {
     const auto rate = static_cast<double>(state.range(0));
     LongFilesSession session(rate, static_cast<float>(state.range(1)) / 100.0f);
-    if (!session.isReady())
-    {
-        state.SkipWithError("the user files did not load");
+    if (!session.warmUp(state))
         return;
-    }
-
-    // A few blocks first, so the first transforms of every level are not in the figure.
-    for (int i = 0; i < 64; ++i)
-        session.processBlock();
     for (auto _ : state)
         session.processBlock();
     state.SetItemsProcessed(state.iterations() * blockSize);
@@ -122,13 +127,8 @@ void processBlockLongFiles(benchmark::State& state)
 void cabinetHistoryCleared(benchmark::State& state)
 {
     LongFilesSession session(192000.0, 0.5f);
-    if (!session.isReady())
-    {
-        state.SkipWithError("the user files did not load");
+    if (!session.warmUp(state))
         return;
-    }
-    for (int i = 0; i < 64; ++i)
-        session.processBlock();
     for (auto _ : state)
         session.getLoader().clearHistory();
 }
@@ -141,13 +141,8 @@ void processBlockLongFilesBlockTimes(benchmark::State& state)
     constexpr double rate = 192000.0;
     constexpr int blocks = static_cast<int>(60.0 * rate / blockSize);
     LongFilesSession session(rate, 0.5f);
-    if (!session.isReady())
-    {
-        state.SkipWithError("the user files did not load");
+    if (!session.warmUp(state))
         return;
-    }
-    for (int i = 0; i < 64; ++i)
-        session.processBlock();
 
     std::vector<double> micros;
     micros.reserve(static_cast<size_t>(blocks));

@@ -168,19 +168,13 @@ const Scenario scenarios[] = {
 };
 
 // Two-second user files, written once for every row that plays them.
-class UserFiles
+class UserFiles : public test_support::LongestResponsePair
 {
 public:
-    UserFiles() : folder("cinderpeak-audio-thread-scenarios")
+    UserFiles() : LongestResponsePair("cinderpeak-audio-thread-scenarios", sampleRate, 1)
     {
-        EXPECT_TRUE(test_support::writeLongestResponse(files[0], sampleRate, 1));
-        EXPECT_TRUE(test_support::writeLongestResponse(files[1], sampleRate, 2));
+        EXPECT_TRUE(isWritten());
     }
-    const juce::File& operator[](Slot slot) const { return files[static_cast<size_t>(slot)]; }
-
-private:
-    test_support::TemporaryFolder folder;
-    const juce::File files[2] = {folder.getChildFile("long A.wav"), folder.getChildFile("long B.wav")};
 };
 
 void setParameter(juce::AudioProcessor& processor, const char* id, float value)

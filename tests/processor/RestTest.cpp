@@ -36,6 +36,16 @@ const Detector& detectorOf(const MonolithAmpProcessor& processor)
     return MonolithAmpProcessor::TestProbe::restDetector(processor);
 }
 
+// A row's name as GoogleTest takes it: its letters and digits.
+template <typename Row> std::string caseName(const ::testing::TestParamInfo<Row>& info)
+{
+    std::string name;
+    for (const char* c = info.param.name; *c != '\0'; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
+}
+
 // A struck chord at a guitar's DI level, then nothing.
 std::vector<float> note(double seconds)
 {
@@ -65,19 +75,10 @@ std::vector<float> gap(size_t length, bool noiseFloor, int seed)
 }
 
 // Two-second user files, one per slot, written once.
-class UserFiles
+class UserFiles : public test_support::LongestResponsePair
 {
 public:
-    UserFiles() : folder("cinderpeak-rest")
-    {
-        EXPECT_TRUE(test_support::writeLongestResponse(files[0], rate, 5));
-        EXPECT_TRUE(test_support::writeLongestResponse(files[1], rate, 6));
-    }
-    const juce::File& operator[](Slot slot) const { return files[static_cast<size_t>(slot)]; }
-
-private:
-    test_support::TemporaryFolder folder;
-    const juce::File files[2] = {folder.getChildFile("long A.wav"), folder.getChildFile("long B.wav")};
+    UserFiles() : LongestResponsePair("cinderpeak-rest", rate, 5) { EXPECT_TRUE(isWritten()); }
 };
 
 const UserFiles& userFiles()
@@ -299,18 +300,10 @@ std::vector<PhraseCase> phraseCases()
     return cases;
 }
 
-std::string phraseCaseName(const ::testing::TestParamInfo<PhraseCase>& info)
-{
-    std::string name;
-    for (const char* c = info.param.name; *c != '\0'; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-    return name;
-}
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(EveryVariantCabinetAndGate, RestPhraseTest, ::testing::ValuesIn(phraseCases()),
-                         phraseCaseName);
+                         caseName<PhraseCase>);
 
 //==============================================================================
 // At the most gainful and resonant settings, where the output dies away slowest (with the first stock
@@ -453,14 +446,6 @@ class RestChangeTest : public ::testing::TestWithParam<Change>
 {
 };
 
-std::string changeName(const ::testing::TestParamInfo<Change>& info)
-{
-    std::string name;
-    for (const char* c = info.param.name; *c != '\0'; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-    return name;
-}
 } // namespace
 
 TEST_P(RestChangeTest, TakesEffectAsInContinuousProcessing)
@@ -507,7 +492,7 @@ TEST_P(RestChangeTest, TakesEffectAsInContinuousProcessing)
         << "the note after the change is heard";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKindOfChange, RestChangeTest, ::testing::ValuesIn(changes), changeName);
+INSTANTIATE_TEST_SUITE_P(EveryKindOfChange, RestChangeTest, ::testing::ValuesIn(changes), caseName<Change>);
 
 //==============================================================================
 // A host's audio thread through two rests and two wakes, one of them while the host bypasses: every

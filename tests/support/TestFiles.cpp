@@ -49,4 +49,10 @@ bool writeLongestResponse(const juce::File& file, double sampleRate, int seed)
                               (random.nextFloat() - 0.5f) * std::exp(-static_cast<float>(n) / decaySamples));
     return writeWavFile(file, samples, sampleRate);
 }
+LongestResponsePair::LongestResponsePair(const juce::String& folderPrefix, double sampleRate, int firstSeed)
+    : folder(folderPrefix)
+{
+    written = writeLongestResponse(files[0], sampleRate, firstSeed) &&
+              writeLongestResponse(files[1], sampleRate, firstSeed + 1);
+}
 } // namespace test_support

@@ -31,4 +31,24 @@ bool writeWavFile(const juce::File& file, const juce::AudioBuffer<float>& sample
 // decaying noise burst like a long room response, different for each seed, well inside the limits of
 // a cabinet file at 48 kHz (peak 0.5, referred L2 norm about 29).
 bool writeLongestResponse(const juce::File& file, double sampleRate, int seed);
+
+// Two of those, "long A.wav" and "long B.wav" (seeds firstSeed and firstSeed + 1), one for each cabinet
+// slot, in a temporary folder of their own.
+class LongestResponsePair
+{
+public:
+    LongestResponsePair(const juce::String& folderPrefix, double sampleRate, int firstSeed);
+
+    bool isWritten() const noexcept { return written; }
+    // By the slot's index (DualIRLoader::Slot).
+    template <typename Slot> const juce::File& operator[](Slot slot) const
+    {
+        return files[static_cast<size_t>(slot)];
+    }
+
+private:
+    TemporaryFolder folder;
+    const juce::File files[2] = {folder.getChildFile("long A.wav"), folder.getChildFile("long B.wav")};
+    bool written = false;
+};
 } // namespace test_support
