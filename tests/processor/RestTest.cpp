@@ -202,6 +202,11 @@ struct PhraseCase
     Setup setup;
 };
 
+void PrintTo(const PhraseCase& phraseCase, std::ostream* out)
+{
+    *out << phraseCase.name;
+}
+
 class RestPhraseTest : public ::testing::TestWithParam<PhraseCase>
 {
 };
