@@ -223,7 +223,8 @@ TEST_P(RestPhraseTest, PlaysAsContinuousProcessingAndRestsInTheGapsLongEnough)
     {
         auto probe = makeProcessor(setup, false);
         auto input = chord;
-        append(input, gap(static_cast<size_t>(8.0 * rate), gateCloses, 1));
+        // Long enough for the hold with a two-second cabinet, and the note's tail through it.
+        append(input, gap(static_cast<size_t>((setup.userFiles ? 8.0 : 5.0) * rate), gateCloses, 1));
         Player player(*probe);
         player.play(input);
         hold = MonolithAmpProcessor::TestProbe::restHoldSamples(*probe);
