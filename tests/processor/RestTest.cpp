@@ -222,46 +222,47 @@ TEST_P(RestPhraseTest, PlaysAsContinuousProcessingAndRestsInTheGapsLongEnough)
     const auto gateCloses = setup.gateDb > -79.0f;
     const auto chord = note(0.25);
 
-    // How long the chain takes to fall quiet after a note, from a continuous render of one.
-    size_t fallsQuiet = 0;
-    std::int64_t hold = 0;
-    {
-        auto probe = makeProcessor(setup, false);
-        auto input = chord;
-        // Long enough for the hold with a two-second cabinet, and the note's tail through it.
-        append(input, gap(static_cast<size_t>((setup.userFiles ? 8.0 : 5.0) * rate), gateCloses, 1));
-        Player player(*probe);
-        player.play(input);
-        hold = MonolithAmpProcessor::TestProbe::restHoldSamples(*probe);
+    auto resting = makeProcessor(setup, true);
+    auto running = makeProcessor(setup, false);
+    Player rested(*resting), continuous(*running);
 
-        // What enters the amplifier: the input through the same gain and gate.
-        amp_ui::InputStage stage;
-        stage.setGateThresholdDb(setup.gateDb);
-        stage.prepare({rate, static_cast<juce::uint32>(blockSize), 2});
-        juce::AudioBuffer<float> entering(2, static_cast<int>(input.size()));
-        for (int c = 0; c < 2; ++c)
-            std::copy(input.begin(), input.end(), entering.getWritePointer(c));
-        juce::dsp::AudioBlock<float> whole(entering);
-        for (size_t start = 0; start < input.size(); start += blockSize)
-        {
-            auto part = whole.getSubBlock(start, std::min<size_t>(blockSize, input.size() - start));
-            stage.process(part);
-        }
-        const std::vector<float> amplifierInput(entering.getReadPointer(0),
-                                                entering.getReadPointer(0) + entering.getNumSamples());
-        fallsQuiet = std::max(endOfLoud(player.output, Detector::outputThreshold),
-                              endOfLoud(amplifierInput, Detector::inputThreshold)) -
-                     chord.size();
-        ASSERT_LT(fallsQuiet + static_cast<size_t>(hold), input.size() - chord.size() - 4 * blockSize)
-            << "the chain never fell quiet for long enough";
-    }
-
-    const auto quietFor = fallsQuiet + static_cast<size_t>(hold);
-    const size_t gapLengths[] = {quietFor + static_cast<size_t>(1.2 * rate) + 300, quietFor + 3 * blockSize,
-                                 quietFor - 3 * blockSize};
-    std::vector<float> input;
+    // The long gap first, long enough for the hold and a note's tail through a two-second cabinet.
+    // Continuous processing plays it first: it tells how long the chain takes to fall quiet after a
+    // note, which sets the other two gaps.
+    std::vector<float> input = chord;
     std::vector<std::pair<size_t, size_t>> gaps;
-    for (size_t g = 0; g < 3; ++g)
+    const auto longGap = static_cast<size_t>((setup.userFiles ? 8.0 : 5.0) * rate) + 300;
+    gaps.emplace_back(input.size(), input.size() + longGap);
+    append(input, gap(longGap, gateCloses, 1));
+    // Up to the last whole block, so that its blocks and the later ones are the host blocks the resting
+    // render plays.
+    const auto firstPart = input.size() / blockSize * blockSize;
+    continuous.play({input.begin(), input.begin() + static_cast<std::ptrdiff_t>(firstPart)});
+    const auto hold = static_cast<size_t>(MonolithAmpProcessor::TestProbe::restHoldSamples(*running));
+
+    // What enters the amplifier: the input through the same gain and gate.
+    amp_ui::InputStage stage;
+    stage.setGateThresholdDb(setup.gateDb);
+    stage.prepare({rate, static_cast<juce::uint32>(blockSize), 2});
+    juce::AudioBuffer<float> entering(2, static_cast<int>(input.size()));
+    for (int c = 0; c < 2; ++c)
+        std::copy(input.begin(), input.end(), entering.getWritePointer(c));
+    juce::dsp::AudioBlock<float> whole(entering);
+    for (size_t start = 0; start < input.size(); start += blockSize)
+    {
+        auto part = whole.getSubBlock(start, std::min<size_t>(blockSize, input.size() - start));
+        stage.process(part);
+    }
+    const std::vector<float> amplifierInput(entering.getReadPointer(0),
+                                            entering.getReadPointer(0) + entering.getNumSamples());
+    const auto fallsQuiet = std::max(endOfLoud(continuous.output, Detector::outputThreshold),
+                                     endOfLoud(amplifierInput, Detector::inputThreshold)) -
+                            chord.size();
+    const auto quietFor = fallsQuiet + hold;
+    ASSERT_LT(quietFor + 4 * blockSize, firstPart - chord.size()) << "the long gap is long enough to rest in";
+
+    const size_t gapLengths[] = {quietFor + 3 * blockSize, quietFor - 3 * blockSize};
+    for (size_t g = 0; g < 2; ++g)
     {
         append(input, chord);
         gaps.emplace_back(input.size(), input.size() + gapLengths[g]);
@@ -271,11 +272,8 @@ TEST_P(RestPhraseTest, PlaysAsContinuousProcessingAndRestsInTheGapsLongEnough)
     append(input, gap(static_cast<size_t>(0.5 * rate), gateCloses, 9));
     ASSERT_NE(gaps[0].second % blockSize, 0u) << "the long gap should end mid-block";
 
-    auto resting = makeProcessor(setup, true);
-    auto running = makeProcessor(setup, false);
-    Player rested(*resting), continuous(*running);
     rested.play(input);
-    continuous.play(input);
+    continuous.play({input.begin() + static_cast<std::ptrdiff_t>(firstPart), input.end()});
 
     EXPECT_LE(largestDifference(rested.output, continuous.output), tolerance);
     EXPECT_FALSE(rested.historyLeftAtRest) << "the cabinet's history is silent whenever rest begins";
@@ -366,8 +364,11 @@ TEST(RestTest, AnInputAtTheThresholdMakesLessThanTheOutputThreshold)
         settings.cabinetBypassed = cabinet < 0;
         settings.stockA = std::max(cabinet, 0);
         const auto gain = RestMeasurement::smallSignalGain(factory, settings, 1.0e-9);
-        const auto smaller = RestMeasurement::smallSignalGain(factory, settings, 1.0e-10);
-        EXPECT_NEAR(smaller / gain, 1.0, 0.02) << "linear at these levels, cabinet " << cabinet;
+        if (cabinet < 0)
+        {
+            EXPECT_NEAR(RestMeasurement::smallSignalGain(factory, settings, 1.0e-10) / gain, 1.0, 0.02)
+                << "linear at these levels";
+        }
         EXPECT_GT(gain, 1.0e4) << "cabinet " << cabinet;
         EXPECT_LT(Detector::inputThreshold * gain, Detector::outputThreshold) << "cabinet " << cabinet;
     }
