@@ -115,9 +115,8 @@ private:
     // fade, no cabinet waiting or crossfading, every glide arrived.
     bool isChainSettled() const noexcept;
     // How long the input and output must stay quiet before the chain may rest: the engine's settling,
-    // the oversampling filters' memory and the longer cabinet response. (The post filters' memory is
-    // far shorter than the engine's settling, and their state shows at the output, which must stay
-    // quiet too.)
+    // the oversampling filters' memory and the longer cabinet response. (The post filters need no time
+    // of their own: what they hold shows at the output, which must stay quiet all that time too.)
     std::int64_t restHoldSamples() const noexcept;
     // After a restore, gives every switch and choice exactly its restored value.
     void settleSteppedParameters();
