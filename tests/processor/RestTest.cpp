@@ -352,6 +352,24 @@ TEST(RestTest, ALoudChordRestsOnlyOnceTheOutputHasDiedAway)
                 1.0e-6f);
 }
 
+// The switch for the tests and benchmarks: turned off while the chain rests, the next block runs the
+// whole chain again, and it never rests again until the switch is back on.
+TEST(RestTest, TurningDetectionOffWakesARestingChainForGood)
+{
+    auto processor = makeProcessor({}, true);
+    Player player(*processor);
+    auto input = note(0.25);
+    append(input, gap(static_cast<size_t>(4.0 * rate), false, 0));
+    player.play(input);
+    ASSERT_TRUE(detectorOf(*processor).isResting());
+
+    processor->setRestDetectionEnabled(false);
+    player.play(gap(static_cast<size_t>(4.0 * rate), false, 0));
+    EXPECT_FALSE(detectorOf(*processor).isResting());
+    EXPECT_EQ(Probe::wakes(detectorOf(*processor)), 1);
+    EXPECT_EQ(Probe::restsBegun(detectorOf(*processor)), 1);
+}
+
 // An input at the threshold makes less than the output threshold at the most gainful settings: the
 // chain is linear at such levels, so no input that small makes more than the threshold times the
 // absolute sum of the chain's impulse response. Measured without a cabinet and with each stock one.

@@ -49,6 +49,7 @@ bool writeLongestResponse(const juce::File& file, double sampleRate, int seed)
                               (random.nextFloat() - 0.5f) * std::exp(-static_cast<float>(n) / decaySamples));
     return writeWavFile(file, samples, sampleRate);
 }
+
 LongestResponsePair::LongestResponsePair(const juce::String& folderPrefix, double sampleRate, int firstSeed)
     : folder(folderPrefix)
 {
